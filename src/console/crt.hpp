@@ -1,0 +1,59 @@
+// The console, keyboard, tone, clock and random operations under their PC names,
+// working on the one console and the installed platform. Everything the course
+// draws or reads goes through here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/console.hpp"
+#include "console/platform.hpp"
+
+namespace dk {
+
+// The screen of the course.
+Console& CON();
+// The machine: set once by main() or by a test.
+Platform& PLATFORM();
+void InstallPlatform(Platform* p);
+
+// Console.
+void Window(int x1, int y1, int x2, int y2);
+void ClrScr();
+void GotoXY(int x, int y);
+int WhereX();
+int WhereY();
+void TextColor(int c);
+void TextBackground(int c);
+void Write(std::string_view text);
+void Write(char ch);
+void WriteInt(long v, int width = 0);
+void WriteReal(double v, int width, int decimals = -1);
+// Str(v : w, s) and Str(v : w : d, s); the texts Write produces.
+std::string StrInt(long v, int width = 0);
+std::string StrReal(double v, int width, int decimals = -1);
+
+// Pending I/O error. IOResult reads it; CheckIO stops the program when one is
+// pending (the test the menu code makes after its writes and file operations).
+int IOResult();
+void SetIOError(int code);
+void CheckIO();
+
+// Keyboard.
+uint8_t ReadKey();
+bool KeyPressed();
+
+// Tone and time.
+void Sound(int hz);
+void NoSound();
+void Delay(int ms);
+void GetTime(uint16_t& hour, uint16_t& minute, uint16_t& second, uint16_t& hundredths);
+
+// Random numbers: a 32-bit linear congruential generator.
+extern uint32_t RandSeed;
+void Randomize();
+// 0 <= result < n; 0 when n <= 0.
+int Random(int n);
+
+}  // namespace dk

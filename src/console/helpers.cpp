@@ -1,0 +1,42 @@
+// Colour procedures, key readers and the error tone.
+#include "console/helpers.hpp"
+
+#include "console/crt.hpp"
+#include "varbl.hpp"
+
+namespace dk {
+
+void RED() { TextColor(4); }
+void REDBG() { TextBackground(4); }
+void YELOW() { TextColor(14); }
+void WHITE() { TextColor(15); }
+void BLACK() { TextColor(0); }
+void BLACKBG() { TextBackground(0); }
+void NORCLR() {
+  BLACKBG();
+  WHITE();
+}
+
+void FUNKEY() {
+  CH = ReadKey();
+  if (CH == 27) SWOUT = 1;
+  if (KeyPressed()) CH = ReadKey();
+}
+
+void FUNKEY1() {
+  CH = ReadKey();
+  if (KeyPressed()) CH = ReadKey();
+}
+
+void ERRSND() {
+  X = 1;
+  for (;;) {
+    Sound(150);
+    Delay(200);
+    NoSound();
+    if (X == 2) return;
+    X = static_cast<Integer>(X + 1);
+  }
+}
+
+}  // namespace dk

@@ -1,0 +1,44 @@
+// What the course needs from the machine besides the console: keys, tone, time.
+// One implementation drives the real terminal, another is scripted by the tests.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace dk {
+
+struct TimeOfDay {
+  uint16_t hour = 0, minute = 0, second = 0, hundredths = 0;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+  // Waits for a key; extended keys give 0 and then their scan code. Shows the
+  // console on the screen before it waits.
+  virtual uint8_t ReadKey() = 0;
+  // True when a key byte is waiting; consumes nothing and never waits.
+  virtual bool KeyPressed() = 0;
+  // A continuous tone of hz hertz until NoSound (hz > 18).
+  virtual void Sound(int hz) = 0;
+  virtual void NoSound() = 0;
+  // Waits ms milliseconds; shows the console first.
+  virtual void Delay(int ms) = 0;
+  virtual TimeOfDay GetTime() = 0;
+  // Byte 7 written to the console.
+  virtual void Bell() {}
+};
+
+// Ends the program: a run-time error, Ctrl-C, or a signal. main() catches it,
+// restores the terminal, prints the message and exits with the code.
+struct ProgramStop {
+  int exit_code = 0;
+  std::string message;
+  int signal = 0;  // re-raised after the terminal is restored, when not 0
+};
+
+// The run-time error stop for a pending I/O error.
+[[noreturn]] void RunTimeError(int code);
+
+}  // namespace dk

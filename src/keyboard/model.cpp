@@ -1,0 +1,36 @@
+// Legend vectors of the keyboard model, indexed (LINE - 1) * 10 + MAKAS.
+#include "keyboard/model.hpp"
+
+#include <string_view>
+
+#include "console/cp862.hpp"
+#include "console/crt.hpp"
+#include "varbl.hpp"
+
+namespace dk {
+
+namespace {
+// Indexes 11 to 40: the letter rows, left to right.
+constexpr std::string_view kEnglishLetters = "QWERTYUIOPASDFGHJKL;ZXCVBNM,./";
+constexpr std::string_view kHebrewLetters = "/'קראטוןםפשדגכעיחלךףזסבהנמצתץ."_cp;
+static_assert(kEnglishLetters.size() == 30 && kHebrewLetters.size() == 30);
+
+void FillOne(std::array<PString<1>, 52>& vec, std::string_view letters, char key46, char key50) {
+  for (I = 1; I <= 9; I = static_cast<Integer>(I + 1)) vec[I] = StrInt(I);
+  I = 9;
+  vec[10] = "0";
+  for (int k = 0; k < 30; ++k) vec[11 + k] = letters.substr(k, 1);
+  for (int k = 41; k <= 45; ++k) vec[k] = " ";
+  vec[46] = std::string_view(&key46, 1);
+  for (int k = 47; k <= 49; ++k) vec[k] = " ";
+  vec[51] = " ";
+  vec[50] = std::string_view(&key50, 1);
+}
+}  // namespace
+
+void FillLegendVectors() {
+  FillOne(LTRVEC, kEnglishLetters, '`', '\'');
+  FillOne(HLTRVEC, kHebrewLetters, ';', ',');
+}
+
+}  // namespace dk
