@@ -1,0 +1,7 @@
+// PLACEHOLDER until the drill screen is drawn.
+#include "drills/screen.hpp"
+
+namespace dk {
+void EXECNAME() {}
+void EXECTAB() {}
+}  // namespace dk

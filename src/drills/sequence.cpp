@@ -1,0 +1,7 @@
+// PLACEHOLDER until the sequence drill exists: no drill runs.
+#include "drills/sequence.hpp"
+
+namespace dk {
+void PRC3KOT() {}
+void EXECPROC3() {}
+}  // namespace dk
