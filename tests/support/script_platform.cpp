@@ -13,21 +13,51 @@
 namespace dk::test {
 
 void ScriptPlatform::Type(std::string_view bytes) {
-  for (char c : bytes) keys_.push_back(static_cast<uint8_t>(c));
+  if (bytes.empty()) return;
+  std::deque<uint8_t> stroke;
+  for (char c : bytes) stroke.push_back(static_cast<uint8_t>(c));
+  strokes_.push_back(std::move(stroke));
+}
+
+void ScriptPlatform::Clear() {
+  strokes_.clear();
+  current_.clear();
+  clock_cs = 0;
+  delay_ms_total = 0;
+  delay_rest_ms_ = 0;
+  on_wait = nullptr;
+  screens_at_read.clear();
+  record_screens = false;
+  events.clear();
+  key_polls = 0;
+}
+
+void ScriptPlatform::Press(std::string_view keys) {
+  for (char c : keys) Type(std::string_view(&c, 1));
+}
+
+std::size_t ScriptPlatform::KeysLeft() const {
+  std::size_t n = current_.size();
+  for (const auto& s : strokes_) n += s.size();
+  return n;
 }
 
 uint8_t ScriptPlatform::ReadKey() {
-  if (keys_.empty() && on_wait) on_wait();
-  if (record_screens) screens_at_read.push_back(ScreenText(con_));
-  if (keys_.empty()) throw KeysExhausted{};
-  uint8_t b = keys_.front();
-  keys_.pop_front();
+  if (current_.empty()) {
+    if (on_wait) on_wait();
+    if (record_screens) screens_at_read.push_back(ScreenText(con_));
+    if (strokes_.empty()) throw KeysExhausted{};
+    current_ = std::move(strokes_.front());
+    strokes_.pop_front();
+  }
+  uint8_t b = current_.front();
+  current_.pop_front();
   return b;
 }
 
 bool ScriptPlatform::KeyPressed() {
   ++key_polls;
-  return !keys_.empty();
+  return !current_.empty();
 }
 
 void ScriptPlatform::Delay(int ms) {
@@ -79,6 +109,10 @@ std::string ScreenAttrs(const Console& con) {
     out += '\n';
   }
   return out;
+}
+
+void WriteActual(const std::string& name, const std::string& actual) {
+  std::ofstream(std::string(DK_GOLDEN_DIR) + "/" + name + ".actual", std::ios::binary) << actual;
 }
 
 std::string ReadGolden(const std::string& name) {

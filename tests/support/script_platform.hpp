@@ -1,6 +1,11 @@
 // A scripted machine for tests: keys queued by the test, tones and delays
 // recorded, a clock the test sets (Delay advances it), and a snapshot of the
 // screen at every key wait. Running out of keys ends the run with KeysExhausted.
+//
+// Keys come in strokes. The bytes of one stroke arrive together (typed ahead, or
+// an extended key's 0 and scan code); the next stroke arrives only when the
+// program waits for a key with nothing left of the current one, so KeyPressed
+// never sees it early.
 #pragma once
 
 #include <cstdint>
@@ -26,13 +31,18 @@ class ScriptPlatform : public Platform {
  public:
   explicit ScriptPlatform(Console& con) : con_(con) {}
 
-  // Queues key bytes as typed (an extended key is 0 then its scan code).
+  // Forgets all keys, events, screens and hooks; the clock back to midnight.
+  void Clear();
+  // One stroke: bytes that arrive together (typed ahead).
   void Type(std::string_view bytes);
-  void TypeByte(uint8_t b) { keys_.push_back(b); }
+  // One stroke per byte: keys typed one at a time, each after the program waits.
+  void Press(std::string_view keys);
+  // Extended keys: 0 and the scan code, as one stroke.
   void PgDn() { Type(std::string("\0Q", 2)); }
   void PgUp() { Type(std::string("\0I", 2)); }
   void End() { Type(std::string("\0O", 2)); }
-  std::size_t KeysLeft() const { return keys_.size(); }
+  // Key bytes not read yet, in all strokes.
+  std::size_t KeysLeft() const;
 
   uint8_t ReadKey() override;
   bool KeyPressed() override;
@@ -46,9 +56,9 @@ class ScriptPlatform : public Platform {
   void SetTime(int hour, int minute, int second, int hundredths = 0);
   long clock_cs = 0;
   long delay_ms_total = 0;
-  // Called at every ReadKey that would have to wait (none typed ahead).
+  // Called at every ReadKey that waits (nothing left of the current stroke).
   std::function<void()> on_wait;
-  // Screens seen at every ReadKey, as text (see ScreenText).
+  // Screens seen at every ReadKey that waits, as text (see ScreenText).
   std::vector<std::string> screens_at_read;
   bool record_screens = false;
   std::vector<ToneEvent> events;
@@ -56,7 +66,8 @@ class ScriptPlatform : public Platform {
 
  private:
   Console& con_;
-  std::deque<uint8_t> keys_;
+  std::deque<std::deque<uint8_t>> strokes_;
+  std::deque<uint8_t> current_;
   long delay_rest_ms_ = 0;
 };
 
@@ -71,6 +82,8 @@ std::string CellsText(const Console& con, int col, int row, int len);
 std::string ScreenAttrs(const Console& con);
 // Reads a golden file from tests/golden (UTF-8, 25 lines).
 std::string ReadGolden(const std::string& name);
+// Writes tests/golden/<name>.actual, to review and rename when a screen changes on purpose.
+void WriteActual(const std::string& name, const std::string& actual);
 // Side-by-side diff of two screens, for failure messages.
 std::string SideBySide(const std::string& expected, const std::string& actual);
 
