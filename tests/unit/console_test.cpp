@@ -234,3 +234,31 @@ TEST(Cp862, LiteralsAndGlyphs) {
 
 }  // namespace
 }  // namespace dk
+
+#include "console/bidi.hpp"
+
+namespace dk {
+namespace {
+
+TEST(Bidi, LogicalToVisual) {
+  // "שלום, world 123!" in a right-to-left paragraph.
+  EXPECT_EQ(LogicalUtf8ToVisualCp862("שלום, world 123!", ParagraphDirection::kRightToLeft),
+            "!world 123 ,םולש"_cp);
+  EXPECT_EQ(LogicalUtf8ToVisualCp862("abc (x)", ParagraphDirection::kLeftToRight), "abc (x)");
+  EXPECT_EQ(LogicalUtf8ToVisualCp862("(שלום)", ParagraphDirection::kRightToLeft), "(םולש)"_cp);
+  EXPECT_EQ(LogicalUtf8ToVisualCp862("", ParagraphDirection::kRightToLeft), "");
+  EXPECT_EQ(LogicalUtf8ToVisualCp862("a★", ParagraphDirection::kLeftToRight), "a\xfe");
+}
+
+TEST(Bidi, Utf8Detection) {
+  struct Case {
+    std::string_view bytes;
+    bool utf8;
+  } cases[] = {{"plain ascii", false}, {"שלום", true}, {"\x99\x8c\x85\x8d", false},
+               {"a\xd7", false},      {"\xc0\x80", false}, {"\xed\xa0\x80", false},
+               {"é", true}};
+  for (auto k : cases) EXPECT_EQ(IsUtf8BeyondAscii(k.bytes), k.utf8) << k.bytes;
+}
+
+}  // namespace
+}  // namespace dk
