@@ -52,6 +52,7 @@ void CheckIO() {
 
 uint8_t ReadKey() { return PLATFORM().ReadKey(); }
 bool KeyPressed() { return PLATFORM().KeyPressed(); }
+void SetKeyPollWait(int microseconds) { PLATFORM().SetKeyPollWait(microseconds); }
 
 void Sound(int hz) {
   if (hz > 18) PLATFORM().Sound(hz);

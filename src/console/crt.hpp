@@ -43,6 +43,9 @@ void CheckIO();
 // Keyboard.
 uint8_t ReadKey();
 bool KeyPressed();
+// The sleep of KeyPressed when no key is waiting (default kKeyPollWaitMicros).
+void SetKeyPollWait(int microseconds);
+inline constexpr int kKeyPollWaitMicros = 2000;
 
 // Tone and time.
 void Sound(int hz);

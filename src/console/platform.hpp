@@ -18,8 +18,12 @@ class Platform {
   // Waits for a key; extended keys give 0 and then their scan code. Shows the
   // console on the screen before it waits.
   virtual uint8_t ReadKey() = 0;
-  // True when a key byte is waiting; consumes nothing and never waits.
+  // True when a key byte is waiting; consumes nothing. When none is waiting it
+  // sleeps a short fixed time inside the poll (see SetKeyPollWait), so that a loop
+  // over KeyPressed counts passes of a steady length without running a core flat out.
   virtual bool KeyPressed() = 0;
+  // The fixed wait of KeyPressed when no key is there, in microseconds.
+  virtual void SetKeyPollWait(int microseconds) { (void)microseconds; }
   // A continuous tone of hz hertz until NoSound (hz > 18).
   virtual void Sound(int hz) = 0;
   virtual void NoSound() = 0;
