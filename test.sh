@@ -1,8 +1,17 @@
 #!/usr/bin/env bash
-# Sets up what is missing, builds, and runs every test.
+# Sets up what is missing, builds, and runs every test: the normal build, then the
+# whole suite again built with AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
 "$top/scripts/setup.sh" --test
-cd "$top/build"
 jobs=$(nproc 2>/dev/null || echo 2)
-ctest --output-on-failure -j"$jobs"
+
+echo "== tests"
+(cd "$top/build" && ctest --output-on-failure -j"$jobs")
+
+echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S "$top" -B "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DDK_SANITIZE=ON >/dev/null
+cmake --build "$top/build-asan" -j"$jobs"
+export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:strict_string_checks=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+(cd "$top/build-asan" && ctest --output-on-failure -j"$jobs")
