@@ -15,3 +15,6 @@ cmake --build "$top/build-asan" -j"$jobs"
 export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd "$top/build-asan" && ctest --output-on-failure -j"$jobs")
+
+echo "== fuzz targets, a fixed number of runs each"
+"$top/scripts/fuzz.sh"
