@@ -160,7 +160,7 @@ def build(text):
     # The hands alone, without their names (row 12, and row 17 from column 30).
     s = Screen()
     s.lay(hands, only=lambda col, row: row != 12 and not (row == 17 and 30 <= col <= 36))
-    goldens["hands.txt"] = s.text()
+    goldens["hands_only.txt"] = s.text()
 
     # The hands laid over the keyboard with English legends and the frame line
     # but no finger zones: every cell of the hands' pieces replaces the
