@@ -30,6 +30,8 @@ void ScriptPlatform::Clear() {
   record_screens = false;
   events.clear();
   key_polls = 0;
+  polls_before_stroke = 1000;
+  idle_polls_ = 0;
 }
 
 void ScriptPlatform::Press(std::string_view keys) {
@@ -42,14 +44,17 @@ std::size_t ScriptPlatform::KeysLeft() const {
   return n;
 }
 
+void ScriptPlatform::NextStroke() {
+  if (on_wait) on_wait();
+  if (record_screens) screens_at_read.push_back(ScreenText(con_));
+  if (strokes_.empty()) throw KeysExhausted{};
+  current_ = std::move(strokes_.front());
+  strokes_.pop_front();
+}
+
 uint8_t ScriptPlatform::ReadKey() {
-  if (current_.empty()) {
-    if (on_wait) on_wait();
-    if (record_screens) screens_at_read.push_back(ScreenText(con_));
-    if (strokes_.empty()) throw KeysExhausted{};
-    current_ = std::move(strokes_.front());
-    strokes_.pop_front();
-  }
+  idle_polls_ = 0;
+  if (current_.empty()) NextStroke();
   uint8_t b = current_.front();
   current_.pop_front();
   return b;
@@ -57,7 +62,15 @@ uint8_t ScriptPlatform::ReadKey() {
 
 bool ScriptPlatform::KeyPressed() {
   ++key_polls;
-  return !current_.empty();
+  if (!current_.empty()) return true;
+  if (idle_polls_ < polls_before_stroke) {
+    ++idle_polls_;
+    return false;
+  }
+  // The program has polled for a while: the next stroke is typed now.
+  NextStroke();
+  idle_polls_ = 0;
+  return true;
 }
 
 void ScriptPlatform::Delay(int ms) {

@@ -4,8 +4,10 @@
 //
 // Keys come in strokes. The bytes of one stroke arrive together (typed ahead, or
 // an extended key's 0 and scan code); the next stroke arrives only when the
-// program waits for a key with nothing left of the current one, so KeyPressed
-// never sees it early.
+// program waits for a key with nothing left of the current one: at a ReadKey that
+// waits, or in a loop that polls KeyPressed once polls_before_stroke idle polls in
+// a row have gone by since the last read. A single poll after a read (FUNKEY's
+// second read) therefore never sees the next stroke early.
 #pragma once
 
 #include <cstdint>
@@ -63,12 +65,18 @@ class ScriptPlatform : public Platform {
   bool record_screens = false;
   std::vector<ToneEvent> events;
   long key_polls = 0;
+  // Idle polls in a row, since the last ReadKey, before a polling loop gets the
+  // next stroke (the poll after them returns true). Clear() sets 1000.
+  long polls_before_stroke = 1000;
 
  private:
   Console& con_;
   std::deque<std::deque<uint8_t>> strokes_;
   std::deque<uint8_t> current_;
   long delay_rest_ms_ = 0;
+  long idle_polls_ = 0;
+  // Takes the next stroke as the current one, recording the screen first.
+  void NextStroke();
 };
 
 // The screen as 25 lines of 80 glyphs (UTF-8), each line ending in '\n'.
