@@ -9,31 +9,60 @@
 namespace dk::term {
 
 // Square-wave samples with a continuous phase across calls; frequency 0 is silence.
+// The phase is kept as an integer count of 1/sample_rate cycles, so a frequency that
+// divides the rate gives periods of exactly sample_rate/hz samples, and any other has
+// the exact mean period. Frequencies at or above half the rate cannot be represented
+// (they would alias to a wrong, audible pitch) and are silent, as are negative ones.
 class SquareWave {
  public:
-  explicit SquareWave(int sample_rate) : rate_(sample_rate) {}
+  explicit SquareWave(int sample_rate) : rate_(sample_rate > 0 ? sample_rate : 1) {}
   void SetFrequency(int hz) { hz_ = hz; }
-  // Fills out[0..n) with signed 16-bit samples of amplitude `amplitude`.
+  int Frequency() const { return hz_; }
+  // Fills out[0..n) with signed 16-bit samples of amplitude `amplitude`: +amplitude
+  // for the first half of each period, -amplitude for the second, 0 when silent.
   void Fill(int16_t* out, int n, int16_t amplitude = 6000);
 
  private:
   int rate_;
   int hz_ = 0;
-  double phase_ = 0;  // in cycles, 0 <= phase_ < 1
+  int64_t phase_ = 0;  // 0 <= phase_ < rate_, in 1/rate_ cycles
 };
 
+// One tone device for the whole program. Sound and NoSound only store the
+// frequency that the audio callback reads, so they return at once; the tone starts
+// and stops within one audio buffer (512 samples at 48 kHz, about 11 ms).
+//
+// The device is opened on a background thread, so no call but Open ever waits for
+// it: the first Sound starts the opening when nothing has yet (and plays as soon as
+// the device is there), OpenAsync starts it ahead of time. A device that cannot be
+// opened leaves the tone silent until Close; nothing is written to the terminal on
+// the way (ALSA and SDL messages are swallowed).
 class Tone {
  public:
+  static constexpr int kSampleRate = 48000;
+  static constexpr int kBufferSamples = 512;
+
   Tone();
   ~Tone();
   Tone(const Tone&) = delete;
   Tone& operator=(const Tone&) = delete;
-  // Opens the audio device; false (and silence from then on) when there is none.
+  // Opens the audio device and waits for the outcome; false (and silence from then
+  // on) when there is none. Returns at once when the outcome is known already.
   bool Open();
+  // Starts opening the device in the background, if that has not begun yet.
+  void OpenAsync();
+  // Starts a continuous tone of hz hertz (0 or less: silence).
   void Sound(int hz);
   void NoSound();
+  // Stops the tone, waits for a pending open and releases the device and SDL's
+  // audio. A later Sound or Open opens it again. Not for signal handlers.
   void Close();
+  // True while the device is open and playing.
   bool Audible() const;
+  // Samples the audio callback has handed to the device since this Tone was made:
+  // all of them, and those of a sounding tone. For tests and checks.
+  int64_t SamplesPlayed() const;
+  int64_t SamplesSounded() const;
 
  private:
   struct Impl;

@@ -1,0 +1,356 @@
+// The square wave behind the tone, and the SDL2 tone device with SDL's dummy, disk
+// and failing drivers: frequencies measured on the samples produced, silence and
+// quiet failure without a device.
+#include "console/terminal/tone.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace dk::term {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kRate = 48000;
+constexpr int16_t kAmp = 6000;
+
+std::vector<int16_t> Samples(SquareWave& w, int n, int16_t amp = kAmp) {
+  std::vector<int16_t> v(static_cast<size_t>(n));
+  w.Fill(v.data(), n, amp);
+  return v;
+}
+
+// Indexes of the samples where the wave goes from low to high.
+std::vector<size_t> RisingEdges(const std::vector<int16_t>& v, size_t from = 0, size_t to = SIZE_MAX) {
+  std::vector<size_t> edges;
+  to = std::min(to, v.size());
+  for (size_t i = from + 1; i < to; ++i)
+    if (v[i - 1] < 0 && v[i] > 0) edges.push_back(i);
+  return edges;
+}
+
+int SignChanges(const std::vector<int16_t>& v) {
+  int n = 0;
+  for (size_t i = 1; i < v.size(); ++i)
+    if ((v[i - 1] < 0) != (v[i] < 0)) ++n;
+  return n;
+}
+
+TEST(SquareWaveTest, FrequencyPeriodAndLength) {
+  struct Case {
+    int hz;
+    int min_period, max_period;  // samples from one rising edge to the next
+  };
+  // The course's tones divide 48 kHz; 440 Hz does not (109.09 samples a period).
+  const Case cases[] = {{150, 320, 320}, {300, 160, 160}, {800, 60, 60}, {440, 109, 110}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hz);
+    SquareWave w(kRate);
+    w.SetFrequency(c.hz);
+    // One second and the first sample of the next (whose rising edge ends the
+    // last period), with sentinels after the end to catch a write past n.
+    constexpr int n = kRate + 1;
+    std::vector<int16_t> buf(n + 16, 12345);
+    w.Fill(buf.data(), n);
+    for (size_t i = n; i < buf.size(); ++i) ASSERT_EQ(buf[i], 12345) << "written past n at " << i;
+    buf.resize(n);
+    for (int16_t s : buf) ASSERT_TRUE(s == kAmp || s == -kAmp) << s;
+    EXPECT_EQ(SignChanges(buf), 2 * c.hz);
+    std::vector<size_t> edges = RisingEdges(buf);
+    ASSERT_GE(edges.size(), 2u);
+    for (size_t i = 1; i < edges.size(); ++i) {
+      size_t period = edges[i] - edges[i - 1];
+      ASSERT_GE(period, static_cast<size_t>(c.min_period));
+      ASSERT_LE(period, static_cast<size_t>(c.max_period));
+    }
+    // The mean period is exact even where single periods jitter by a sample.
+    double mean = double(edges.back() - edges.front()) / double(edges.size() - 1);
+    EXPECT_NEAR(mean, double(kRate) / c.hz, 0.01);
+    // Equal halves: as many high samples as low ones over whole periods.
+    int high = 0;
+    for (size_t i = edges.front(); i < edges.back(); ++i) high += buf[i] > 0;
+    EXPECT_NEAR(double(high) / double(edges.back() - edges.front()), 0.5, 0.005);
+  }
+}
+
+TEST(SquareWaveTest, PhaseContinuesAcrossFills) {
+  SquareWave whole(kRate);
+  whole.SetFrequency(440);
+  std::vector<int16_t> expected = Samples(whole, 5000);
+
+  SquareWave parts(kRate);
+  parts.SetFrequency(440);
+  std::vector<int16_t> got;
+  for (int n : {1, 7, 512, 333, 0, 109, 2000, 2038}) {
+    std::vector<int16_t> chunk = Samples(parts, n);
+    got.insert(got.end(), chunk.begin(), chunk.end());
+  }
+  ASSERT_EQ(got.size(), expected.size());
+  EXPECT_EQ(got, expected);
+}
+
+TEST(SquareWaveTest, PhaseContinuesAcrossFrequencyChange) {
+  // 80 samples at 300 Hz is half a period: the wave is about to go low. At 150 Hz
+  // the low half then lasts its own 160 samples; a reset phase would start high.
+  SquareWave w(kRate);
+  w.SetFrequency(300);
+  std::vector<int16_t> first = Samples(w, 80);
+  for (int16_t s : first) ASSERT_EQ(s, kAmp);
+  w.SetFrequency(150);
+  std::vector<int16_t> next = Samples(w, 400);
+  for (int i = 0; i < 160; ++i) ASSERT_EQ(next[i], -kAmp) << i;
+  for (int i = 160; i < 320; ++i) ASSERT_EQ(next[i], kAmp) << i;
+  EXPECT_EQ(next[320], -kAmp);
+}
+
+TEST(SquareWaveTest, SilentFrequenciesGiveZerosAndKeepThePhase) {
+  // 0 is silence; negative values and those at or above half the rate cannot be
+  // played as what was asked for.
+  for (int hz : {0, -300, 24000, 30000, 96000}) {
+    SCOPED_TRACE(hz);
+    SquareWave w(kRate);
+    w.SetFrequency(300);
+    Samples(w, 40);  // a quarter period in
+    w.SetFrequency(hz);
+    std::vector<int16_t> buf(1000, 777);
+    w.Fill(buf.data(), 1000);
+    for (int16_t s : buf) ASSERT_EQ(s, 0);
+    // The tone resumes where it stopped: 40 more high samples, then low.
+    w.SetFrequency(300);
+    std::vector<int16_t> after = Samples(w, 41);
+    for (int i = 0; i < 40; ++i) ASSERT_EQ(after[i], kAmp) << i;
+    EXPECT_EQ(after[40], -kAmp);
+  }
+}
+
+TEST(SquareWaveTest, AmplitudeAndHighestFrequency) {
+  SquareWave w(kRate);
+  w.SetFrequency(23999);  // just under half the rate: still a tone
+  std::vector<int16_t> v = Samples(w, kRate + 1, 1000);
+  for (int16_t s : v) ASSERT_TRUE(s == 1000 || s == -1000) << s;
+  EXPECT_EQ(SignChanges(v), 2 * 23999);
+}
+
+// Sets an environment variable (or unsets it, for nullopt) for one scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value)
+      ::setenv(name, value->c_str(), 1);
+    else
+      ::unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_)
+      ::setenv(name_.c_str(), old_->c_str(), 1);
+    else
+      ::unsetenv(name_.c_str());
+  }
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+// Sends the process's stdout and stderr (the terminal, in the real program) to a
+// file for one scope, so that anything a library prints is caught.
+class CapturedOutput {
+ public:
+  CapturedOutput() {
+    char name[] = "/tmp/dk_tone_out_XXXXXX";
+    fd_ = ::mkstemp(name);
+    path_ = name;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    saved_out_ = ::dup(1);
+    saved_err_ = ::dup(2);
+    ::dup2(fd_, 1);
+    ::dup2(fd_, 2);
+  }
+  ~CapturedOutput() {
+    Stop();
+    ::unlink(path_.c_str());
+  }
+  // Restores the streams and returns what was written meanwhile.
+  std::string Stop() {
+    if (fd_ >= 0) {
+      std::fflush(stdout);
+      std::fflush(stderr);
+      ::dup2(saved_out_, 1);
+      ::dup2(saved_err_, 2);
+      ::close(saved_out_);
+      ::close(saved_err_);
+      ::close(fd_);
+      fd_ = -1;
+      std::ifstream in(path_, std::ios::binary);
+      text_.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    return text_;
+  }
+
+ private:
+  int fd_ = -1, saved_out_ = -1, saved_err_ = -1;
+  std::string path_, text_;
+};
+
+// Waits until pred() holds or the time is up; returns pred().
+template <class Pred>
+bool WaitFor(Pred pred, std::chrono::milliseconds limit = std::chrono::milliseconds(3000)) {
+  auto end = Clock::now() + limit;
+  while (!pred() && Clock::now() < end) std::this_thread::sleep_for(std::chrono::microseconds(500));
+  return pred();
+}
+
+TEST(ToneTest, DummyDriverOpensPlaysAndStops) {
+  ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+  CapturedOutput out;
+  Tone tone;
+  ASSERT_TRUE(tone.Open());
+  EXPECT_TRUE(tone.Audible());
+  ASSERT_TRUE(WaitFor([&] { return tone.SamplesPlayed() >= 2 * Tone::kBufferSamples; }));
+  EXPECT_EQ(tone.SamplesSounded(), 0) << "silence before the first Sound";
+
+  auto asked = Clock::now();
+  tone.Sound(800);
+  ASSERT_TRUE(WaitFor([&] { return tone.SamplesSounded() > 0; }));
+  auto started_ms = std::chrono::duration<double, std::milli>(Clock::now() - asked).count();
+  // Within a few buffers (one is about 11 ms), not after a reopen of the device.
+  EXPECT_LT(started_ms, 500.0);
+
+  tone.NoSound();
+  int64_t sounded_at_stop = tone.SamplesSounded();
+  int64_t played_at_stop = tone.SamplesPlayed();
+  ASSERT_TRUE(WaitFor([&] { return tone.SamplesPlayed() >= played_at_stop + 4 * Tone::kBufferSamples; }));
+  // At most the buffer being filled when NoSound came still carries the tone.
+  EXPECT_LE(tone.SamplesSounded() - sounded_at_stop, Tone::kBufferSamples);
+
+  tone.Close();
+  EXPECT_FALSE(tone.Audible());
+  int64_t played_after_close = tone.SamplesPlayed();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(tone.SamplesPlayed(), played_after_close) << "the device still runs after Close";
+  EXPECT_EQ(out.Stop(), "");
+}
+
+TEST(ToneTest, FirstSoundOpensTheDeviceItself) {
+  ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+  Tone tone;
+  EXPECT_FALSE(tone.Audible()) << "opened before anything asked for it";
+  tone.Sound(300);
+  ASSERT_TRUE(WaitFor([&] { return tone.SamplesSounded() > 0; }));
+  EXPECT_TRUE(tone.Audible());
+  EXPECT_TRUE(tone.Open()) << "Open after the lazy open reports the open device";
+  // Close, then open again: a second SDL start in the same process works.
+  tone.Close();
+  EXPECT_FALSE(tone.Audible());
+  int64_t before = tone.SamplesSounded();
+  tone.Sound(150);
+  ASSERT_TRUE(WaitFor([&] { return tone.SamplesSounded() > before; }));
+}
+
+TEST(ToneTest, DeviceThatCannotOpenStaysSilentAndQuiet) {
+  // A driver SDL does not know, and ALSA asked for a device that does not exist
+  // (libasound would print its complaints on the terminal).
+  struct Case {
+    const char* driver;
+    const char* alsa_device;
+  };
+  const Case cases[] = {{"dk-no-such-driver", nullptr}, {"alsa", "dk_no_such_pcm"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.driver);
+    ScopedEnv driver("SDL_AUDIODRIVER", c.driver);
+    ScopedEnv device("AUDIODEV", c.alsa_device ? std::optional<std::string>(c.alsa_device) : std::nullopt);
+    CapturedOutput out;
+    {
+      Tone tone;
+      EXPECT_FALSE(tone.Open());
+      EXPECT_FALSE(tone.Audible());
+      EXPECT_NO_THROW({
+        tone.Sound(150);
+        tone.NoSound();
+        tone.Sound(300);
+      });
+      EXPECT_FALSE(tone.Open()) << "a failed open is remembered, not retried at every tone";
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      EXPECT_EQ(tone.SamplesPlayed(), 0);
+      EXPECT_NO_THROW(tone.Close());
+    }
+    EXPECT_EQ(out.Stop(), "");
+  }
+}
+
+TEST(ToneTest, DefaultDeviceOpensOrFailsWithoutPrinting) {
+  // Whatever this machine has (no sound card on a build server): no output, no
+  // exception, and an answer.
+  ScopedEnv driver("SDL_AUDIODRIVER", std::nullopt);
+  CapturedOutput out;
+  {
+    Tone tone;
+    bool audible = tone.Open();
+    EXPECT_EQ(tone.Audible(), audible);
+    tone.Close();
+  }
+  EXPECT_EQ(out.Stop(), "");
+}
+
+// The samples SDL's disk driver wrote: what a sound card would have been given.
+TEST(ToneTest, DiskDriverOutputHasTheRequestedFrequency) {
+  char tmpl[] = "/tmp/dk_tone_disk_XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  fs::path dir = tmpl;
+  ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+  for (int hz : {150, 300, 800}) {
+    SCOPED_TRACE(hz);
+    fs::path file = dir / ("tone" + std::to_string(hz) + ".raw");
+    ScopedEnv out_file("SDL_DISKAUDIOFILE", file.string());
+    {
+      Tone tone;
+      ASSERT_TRUE(tone.Open());
+      tone.Sound(hz);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      tone.NoSound();
+      int64_t played = tone.SamplesPlayed();
+      ASSERT_TRUE(WaitFor([&] { return tone.SamplesPlayed() >= played + 3 * Tone::kBufferSamples; }));
+      tone.Close();
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    std::vector<int16_t> v(bytes.size() / 2);
+    std::memcpy(v.data(), bytes.data(), v.size() * 2);
+    ASSERT_GT(v.size(), 0u);
+
+    size_t first = 0, last = v.size();
+    while (first < v.size() && v[first] == 0) ++first;
+    while (last > first && v[last - 1] == 0) --last;
+    ASSERT_LT(first, last) << "no tone in the output";
+    for (size_t i = first; i < last; ++i) ASSERT_TRUE(v[i] == kAmp || v[i] == -kAmp) << "sample " << i;
+    EXPECT_GE(v.size() - last, static_cast<size_t>(Tone::kBufferSamples)) << "the tone did not stop";
+    std::vector<size_t> edges = RisingEdges(v, first, last);
+    ASSERT_GE(edges.size(), 5u);
+    for (size_t i = 1; i < edges.size(); ++i) ASSERT_EQ(edges[i] - edges[i - 1], size_t(kRate / hz));
+    // About the 200 ms asked for: loose bounds, the machine may be busy.
+    double ms = 1000.0 * double(last - first) / kRate;
+    EXPECT_GT(ms, 60.0);
+    EXPECT_LT(ms, 1500.0);
+  }
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace dk::term
