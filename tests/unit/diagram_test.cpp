@@ -8,7 +8,6 @@
 #include <set>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "console/helpers.hpp"
 #include "keyboard/diagram.hpp"
@@ -320,10 +319,11 @@ TEST_F(DiagramTest, DrawsOverWhatIsThere) {
 }
 
 TEST_F(DiagramTest, GlobalsLeftByEachProcedure) {
-  // Every counter and key variable starts at a value of its own; a blank
-  // expectation means the procedure leaves the variable as it found it. The
-  // colour is the attribute in force afterwards, starting from cyan on green.
-  constexpr int kSame = 1000;
+  // Every counter and key variable starts at a value of its own; `kept` means the
+  // procedure leaves the variable as it found it. The colour is the attribute in
+  // force afterwards, starting from cyan on green with the legend colours of
+  // start-up (red on black); the hands are drawn from row 13.
+  constexpr int kept = 1000;
   struct Case {
     const char* name;
     void (*proc)();
@@ -331,29 +331,27 @@ TEST_F(DiagramTest, GlobalsLeftByEachProcedure) {
     int x, n, i, j, x1, y1, strt, line, makas;
     uint8_t attr;
   } cases[] = {
-      // name          proc         LINE MAKAS X1  Y1   X      N      I      J      X1     Y1     STRT   LINE   MAKAS  colour
-      {"DOMAKAS", DOMAKAS, 2, 3, 20, 10, kSame, kSame, kSame, kSame, kSame, kSame, kSame, kSame, kSame, Steady(3, 2)},
-      {"SPCMKS", SPCMKS, 2, 3, 20, 10, 57, kSame, kSame, kSame, kSame, kSame, kSame, kSame, kSame, Steady(3, 2)},
-      {"KEYBOARD", KEYBOARD, 2, 3, 20, 10, 57, kSame, 9, 4, 7, 16, -1, kSame, kSame, Steady(3, 2)},
-      {"GOMAKAS row 2", GOMAKAS, 2, 3, 20, 20, kSame, kSame, kSame, kSame, 16, 10, kSame, kSame, kSame, Steady(3, 2)},
-      {"GOMAKAS row 4", GOMAKAS, 4, 10, 20, 20, kSame, kSame, kSame, kSame, 55, 16, kSame, kSame, kSame,
-       Steady(3, 2)},
-      {"GOMAKAS space", GOMAKAS, 5, 6, 20, 20, 57, kSame, kSame, kSame, 37, kSame, kSame, kSame, kSame,
-       Steady(3, 2)},
-      {"DONUMBERS", DONUMBERS, 2, 3, 20, 10, 51, 58, kSame, kSame, kSame, kSame, kSame, kSame, kSame, Steady(15, 0)},
-      {"DOENGLETERS", DOENGLETERS, 2, 3, 20, 10, kSame, kSame, kSame, kSame, kSame, kSame, kSame, kSame, kSame,
-       Steady(4, 0)},
-      {"DOHEBLETERS", DOHEBLETERS, 2, 3, 20, 10, kSame, kSame, kSame, kSame, kSame, kSame, kSame, kSame, kSame,
-       Steady(4, 0)},
-      {"BORDER", BORDER, 2, 3, 20, 10, kSame, kSame, kSame, kSame, 45, 16, kSame, 4, 8, Steady(4, 2)},
-      {"MISG19X60", MISG19X60, 2, 3, 20, 10, kSame, kSame, 19, kSame, kSame, kSame, kSame, kSame, kSame,
-       Steady(15, 0)},
+      //                          LINE MAKAS  X1  Y1 |   X     N     I     J    X1    Y1  STRT  LINE MAKAS
+      {"DOMAKAS", DOMAKAS,          2,  3,  20, 10,  kept, kept, kept, kept, kept, kept, kept, kept, kept, Steady(3, 2)},
+      {"SPCMKS", SPCMKS,            2,  3,  20, 10,    57, kept, kept, kept, kept, kept, kept, kept, kept, Steady(3, 2)},
+      {"KEYBOARD", KEYBOARD,        2,  3,  20, 10,    57, kept,    9,    4,    7,   16,   -1, kept, kept, Steady(3, 2)},
+      {"GOMAKAS row 2", GOMAKAS,    2,  3,  20, 20,  kept, kept, kept, kept,   16,   10, kept, kept, kept, Steady(3, 2)},
+      {"GOMAKAS row 4", GOMAKAS,    4, 10,  20, 20,  kept, kept, kept, kept,   55,   16, kept, kept, kept, Steady(3, 2)},
+      {"GOMAKAS space", GOMAKAS,    5,  6,  20, 20,    57, kept, kept, kept,   37, kept, kept, kept, kept, Steady(3, 2)},
+      {"DONUMBERS", DONUMBERS,      2,  3,  20, 10,    51,   58, kept, kept, kept, kept, kept, kept, kept, Steady(15, 0)},
+      {"DOENGLETERS", DOENGLETERS,  2,  3,  20, 10,  kept, kept, kept, kept, kept, kept, kept, kept, kept, Steady(4, 0)},
+      {"DOHEBLETERS", DOHEBLETERS,  2,  3,  20, 10,  kept, kept, kept, kept, kept, kept, kept, kept, kept, Steady(4, 0)},
+      {"BORDER", BORDER,            2,  3,  20, 10,  kept, kept, kept, kept,   45,   16, kept,    4,    8, Steady(4, 2)},
+      {"MISG19X60", MISG19X60,      2,  3,  20, 10,  kept, kept,   19, kept, kept, kept, kept, kept, kept, Steady(15, 0)},
+      {"DOHANDS", DOHANDS,          2,  3,  20, 10,  kept, kept,   10, kept, kept, kept, kept, kept, kept, Steady(15, 2)},
+      {"FINGNAMES", FINGNAMES,      2,  3,  20, 10,  kept, kept, kept, kept, kept, kept, kept, kept, kept, Steady(4, 2)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Restart();
     BGC = 0;
     TXC = 4;
+    Y = 13;
     TextColor(3);
     TextBackground(2);
     X = -11, N = -12, I = -13, J = -14, STRT = -15;
@@ -362,7 +360,7 @@ TEST_F(DiagramTest, GlobalsLeftByEachProcedure) {
     X1 = static_cast<Integer>(c.x1_in);
     Y1 = static_cast<Integer>(c.y1_in);
     c.proc();
-    auto expect = [](int want, int was) { return want == kSame ? was : want; };
+    auto expect = [](int want, int was) { return want == kept ? was : want; };
     EXPECT_EQ(X, expect(c.x, -11));
     EXPECT_EQ(N, expect(c.n, -12));
     EXPECT_EQ(I, expect(c.i, -13));
@@ -372,6 +370,7 @@ TEST_F(DiagramTest, GlobalsLeftByEachProcedure) {
     EXPECT_EQ(STRT, expect(c.strt, -15));
     EXPECT_EQ(LINE, expect(c.line, c.line_in));
     EXPECT_EQ(MAKAS, expect(c.makas, c.makas_in));
+    EXPECT_EQ(Y, 13);
     EXPECT_EQ(con().TextAttr(), c.attr);
   }
 }
