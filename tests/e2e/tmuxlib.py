@@ -4,7 +4,13 @@ Each session gets its own tmux server on a private socket (-L with a unique
 name), a window of the asked size with no status line, a fresh temporary
 current directory holding a copy of the data folder (BT.DAT and the practice
 files), TERM and a UTF-8 locale.  remain-on-exit keeps the pane after the
-program ends, so its last screen and its exit status can still be read.
+program ends, so its last screen can still be read.
+
+The exit status is not taken from tmux's #{pane_dead_status}: tmux 3.3a now and
+then never reaps a pane's process (it stays a zombie, the pane dead without a
+status).  Instead this file runs itself as a small launcher in the pane: it
+starts the program as its child, writes the child's pid to a file, waits for it
+and writes how it ended ("exit N" or "signal N") to another file.
 
 A test file looks like this:
 
@@ -14,7 +20,7 @@ A test file looks like this:
         with env.session() as s:
             s.wait_for("Daktilorama")
             s.send_keys("9")
-            assert s.wait_exit() == (0, None)
+            assert s.wait_exit() == (0, None)   # (exit code, None) or (None, signal)
 
     if __name__ == "__main__":
         tmuxlib.main(globals())
@@ -66,6 +72,7 @@ class Session:
         self.socket = "dk-e2e-%d-%s" % (os.getpid(), uuid.uuid4().hex[:10])
         self.target = "dk"
         self._conf = None
+        self._status_dir = None
         self._started = False
 
     # -- tmux plumbing ---------------------------------------------------
@@ -94,9 +101,11 @@ class Session:
         env = {"TERM": self.term, "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
         env.update(self.extra_env)
         assignments = " ".join("%s=%s" % (k, shlex.quote(v)) for k, v in env.items())
+        self._status_dir = tempfile.mkdtemp(prefix="dk-status-")
+        launcher = [sys.executable, os.path.abspath(__file__), "--launch", self._status_dir, "--"]
         command = "cd %s && exec env %s %s" % (
             shlex.quote(self.cwd), assignments,
-            " ".join(shlex.quote(a) for a in [self.exe] + self.args))
+            " ".join(shlex.quote(a) for a in launcher + [self.exe] + self.args))
         self.tmux("new-session", "-d", "-s", self.target, "-x", str(self.width),
                   "-y", str(self.height), command)
         self._started = True
@@ -112,6 +121,9 @@ class Session:
             except OSError:
                 pass
             self._conf = None
+        if self._status_dir:
+            shutil.rmtree(self._status_dir, ignore_errors=True)
+            self._status_dir = None
 
     def __enter__(self):
         return self
@@ -179,24 +191,38 @@ class Session:
 
     # -- the process -----------------------------------------------------
 
-    def pid(self):
-        return int(self.tmux("display-message", "-p", "-t", self.target, "#{pane_pid}").strip())
+    def _read(self, name):
+        try:
+            with open(os.path.join(self._status_dir, name)) as f:
+                return f.read().strip()
+        except OSError:
+            return None
+
+    def pid(self, timeout=DEFAULT_TIMEOUT):
+        """The program's process id (not the launcher's)."""
+        deadline = time.monotonic() + timeout
+        while True:
+            p = self._read("pid")
+            if p:
+                return int(p)
+            if time.monotonic() > deadline:
+                raise TmuxError("the program did not start; screen:\n%s" % self.screen())
+            time.sleep(POLL_INTERVAL)
 
     def dead(self):
-        return self.tmux("display-message", "-p", "-t", self.target, "#{pane_dead}").strip() == "1"
+        return self._read("status") is not None
 
     def kill(self, sig=_signal.SIGTERM):
         os.kill(self.pid(), sig)
 
     def wait_exit(self, timeout=DEFAULT_TIMEOUT):
-        """Waits for the program to end; returns (exit status, signal name or None)."""
+        """Waits for the program to end; returns (exit code, None) or (None, signal number)."""
         deadline = time.monotonic() + timeout
         while True:
-            out = self.tmux("display-message", "-p", "-t", self.target,
-                            "#{pane_dead}|#{pane_dead_status}|#{pane_dead_signal}").strip()
-            dead, status, sig = (out.split("|") + ["", ""])[:3]
-            if dead == "1":
-                return (int(status) if status else None, sig or None)
+            st = self._read("status")
+            if st:
+                kind, num = st.split()
+                return (int(num), None) if kind == "exit" else (None, int(num))
             if time.monotonic() > deadline:
                 raise TmuxError("program still running after %.1f s; screen:\n%s"
                                 % (timeout, self.screen()))
@@ -276,3 +302,41 @@ def main(namespace):
             env.cleanup()
     print("%d passed, %d failed" % (len(tests) - len(failed), len(failed)))
     sys.exit(1 if failed or not tests else 0)
+
+
+def _write_atomically(path, text):
+    tmp = path + ".tmp"
+    with open(tmp, "w") as f:
+        f.write(text)
+    os.rename(tmp, path)
+
+
+def _launch(status_dir, argv):
+    """The launcher in the pane: runs the program and records its pid and its end."""
+    pid = os.fork()
+    if pid == 0:
+        try:
+            os.execvp(argv[0], argv)
+        finally:
+            os._exit(127)
+    # Only the launcher ignores these (an ignored signal would stay ignored across
+    # the program's exec): the program's own end is what is recorded.
+    for sig in (_signal.SIGINT, _signal.SIGTERM, _signal.SIGHUP, _signal.SIGQUIT):
+        _signal.signal(sig, _signal.SIG_IGN)
+    _write_atomically(os.path.join(status_dir, "pid"), str(pid))
+    while True:
+        try:
+            _, st = os.waitpid(pid, 0)
+            break
+        except InterruptedError:
+            continue
+    if os.WIFEXITED(st):
+        text = "exit %d" % os.WEXITSTATUS(st)
+    else:
+        text = "signal %d" % os.WTERMSIG(st)
+    _write_atomically(os.path.join(status_dir, "status"), text)
+    os._exit(0)
+
+
+if __name__ == "__main__" and len(sys.argv) > 3 and sys.argv[1] == "--launch" and sys.argv[3] == "--":
+    _launch(sys.argv[2], sys.argv[4:])
