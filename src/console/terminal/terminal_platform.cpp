@@ -1,29 +1,553 @@
-// PLACEHOLDER: replaced by the ncursesw front end.
+// The terminal front end: keys read as raw bytes from the terminal and decoded
+// into a queue of PC key bytes; the console drawn with ncursesw, only the rows
+// that changed, with blinking done here; the tone through dk::term::Tone; and
+// every way out putting the terminal back as it was.
+//
+// Waiting is done in one place (Pump): ppoll on the terminal and on a self-pipe
+// that the signal handlers write to, so a signal, a resize or a key ends a wait
+// at once, and an idle wait costs nothing.
 #include "console/terminal/terminal_platform.hpp"
 
+#include <curses.h>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <ctime>
-#include <thread>
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
+
+#include "console/cp862.hpp"
+#include "console/crt.hpp"
+#include "console/terminal/key_decoder.hpp"
+#include "console/terminal/render_rules.hpp"
+#include "console/terminal/tone.hpp"
 
 namespace dk::term {
 
-struct TerminalPlatform::Impl {};
+namespace {
 
-TerminalPlatform::TerminalPlatform(Console&) : impl_(std::make_unique<Impl>()) {}
-TerminalPlatform::~TerminalPlatform() = default;
-uint8_t TerminalPlatform::ReadKey() {
-  unsigned char c = 0;
-  if (::read(0, &c, 1) != 1) throw ProgramStop{1, "end of input", 0};
-  return c;
+// Typed-ahead keys beyond this many bytes are dropped (a PC keyboard buffer
+// holds 15 keys; this only keeps a flood of pasted text from growing without end).
+constexpr std::size_t kQueueLimit = 4096;
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
+// Signals whose handling ncurses or this file changes, put back by Restore.
+constexpr int kSavedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
+
+// What the signal handlers see. Only one TerminalPlatform holds the terminal.
+volatile sig_atomic_t g_stop_signal = 0;
+volatile sig_atomic_t g_resized = 0;
+int g_wake_write = -1;
+
+struct CrashRestore {
+  volatile sig_atomic_t active = 0;
+  int in_fd = -1, out_fd = -1;
+  struct termios saved {};
+  char reset[512] = {};
+  std::size_t reset_len = 0;
+};
+CrashRestore g_crash;
+
+void Wake() {
+  if (g_wake_write >= 0) {
+    char b = 0;
+    ssize_t r = ::write(g_wake_write, &b, 1);
+    (void)r;  // a full pipe already wakes the wait
+  }
 }
-bool TerminalPlatform::KeyPressed() { return false; }
-void TerminalPlatform::Sound(int) {}
-void TerminalPlatform::NoSound() {}
-void TerminalPlatform::Delay(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-TimeOfDay TerminalPlatform::GetTime() { return {}; }
-void TerminalPlatform::Bell() {}
-void TerminalPlatform::Restore() {}
+
+void OnStopSignal(int sig) {
+  int saved_errno = errno;
+  if (g_stop_signal == 0) g_stop_signal = sig;
+  Wake();
+  errno = saved_errno;
+}
+
+void OnResize(int) {
+  int saved_errno = errno;
+  g_resized = 1;
+  Wake();
+  errno = saved_errno;
+}
+
+// Async-signal-safe: the saved terminal modes and a precomputed reset string,
+// then the signal again with its default action (the handler was reset).
+void OnCrash(int sig) {
+  if (g_crash.active) {
+    g_crash.active = 0;
+    ::tcsetattr(g_crash.in_fd, TCSANOW, &g_crash.saved);
+    std::size_t done = 0;
+    while (done < g_crash.reset_len) {
+      ssize_t n = ::write(g_crash.out_fd, g_crash.reset + done, g_crash.reset_len - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+  }
+  ::raise(sig);
+}
+
+int64_t NowNs() {
+  struct timespec ts {};
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+bool IsUtf8Locale() {
+  const char* cs = ::nl_langinfo(CODESET);
+  return cs != nullptr && (std::strcmp(cs, "UTF-8") == 0 || std::strcmp(cs, "utf8") == 0);
+}
+
+std::string Cap(const char* name) {
+  char* s = ::tigetstr(const_cast<char*>(name));
+  if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};
+  return StripPadding(s);
+}
+
+}  // namespace
+
+struct TerminalPlatform::Impl {
+  Console& con;
+  bool given_fds = false;
+  int in_fd = -1, out_fd = -1;
+  int tty_fd = -1;  // /dev/tty when opened here
+  int wake_read = -1, wake_write = -1;
+  FILE* out_file = nullptr;
+  FILE* in_file = nullptr;
+  SCREEN* screen = nullptr;
+  struct termios saved {};
+  struct sigaction old_actions[sizeof kSavedSignals / sizeof kSavedSignals[0]] = {};
+  bool started = false, restored = false, gone = false;
+  bool inside_tmux = false;
+
+  KeyDecoder decoder;
+  std::deque<uint8_t> queue;
+  int poll_wait_us = kKeyPollWaitMicros;
+  Tone tone;
+
+  // Drawing.
+  ColourMode mode = ColourMode::kMono;
+  bool too_small = false;
+  bool bidi_sent = false;
+  bool blink_hidden = false;
+  uint32_t blink_rows = 0;  // rows holding blinking cells (bit r-1 for row r)
+  int cursor_row = -1, cursor_col = -1;  // where the terminal's cursor was left
+  std::string exit_reset;  // sent after endwin
+
+  Impl(Console& c) : con(c) {}
+
+  // -- taking over the terminal -------------------------------------------
+
+  void Start() {
+    if (started) return;
+    if (restored) throw ProgramStop{1, "the terminal was already given back", 0};
+    if (!given_fds) {
+      if (::isatty(0) && ::isatty(1)) {
+        in_fd = 0;
+        out_fd = 1;
+      } else {
+        tty_fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (tty_fd < 0) throw ProgramStop{1, "Daktilorama needs a terminal", 0};
+        in_fd = out_fd = tty_fd;
+      }
+    }
+    if (::tcgetattr(in_fd, &saved) != 0) throw ProgramStop{1, "Daktilorama needs a terminal", 0};
+
+    // No signal may find the terminal half set up.
+    sigset_t block, old_mask;
+    sigemptyset(&block);
+    for (int s : kStopSignals) sigaddset(&block, s);
+    sigaddset(&block, SIGWINCH);
+    ::pthread_sigmask(SIG_BLOCK, &block, &old_mask);
+    for (std::size_t k = 0; k < std::size(kSavedSignals); ++k) ::sigaction(kSavedSignals[k], nullptr, &old_actions[k]);
+
+    try {
+      SetUpCurses();
+    } catch (...) {
+      ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+      throw;
+    }
+    // The tone's device is opened before the handlers go in (SDL must not see them
+    // as its own to chain).
+    tone.Open();
+    InstallHandlers();
+    started = true;
+    ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+    Resize();
+  }
+
+  void SetUpCurses() {
+    // Only the character type: the number formats must keep their decimal point.
+    std::setlocale(LC_CTYPE, "");
+    if (!IsUtf8Locale()) std::setlocale(LC_CTYPE, "C.UTF-8");
+    inside_tmux = std::getenv("TMUX") != nullptr;
+
+    int out_dup = ::fcntl(out_fd, F_DUPFD_CLOEXEC, 3);
+    int in_dup = ::fcntl(in_fd, F_DUPFD_CLOEXEC, 3);
+    out_file = out_dup >= 0 ? ::fdopen(out_dup, "w") : nullptr;
+    in_file = in_dup >= 0 ? ::fdopen(in_dup, "r") : nullptr;
+    if (out_file == nullptr || in_file == nullptr) {
+      CloseFiles();
+      throw ProgramStop{1, "Daktilorama cannot use the terminal", 0};
+    }
+    ::use_tioctl(TRUE);  // the size from the terminal, never from $LINES/$COLUMNS
+    screen = ::newterm(nullptr, out_file, in_file);
+    if (screen == nullptr) {
+      CloseFiles();
+      const char* t = std::getenv("TERM");
+      throw ProgramStop{1, std::string("Daktilorama does not know the terminal type ") + (t ? t : "(TERM is not set)"),
+                        0};
+    }
+    ::set_term(screen);
+    ::raw();
+    ::noecho();
+    ::nonl();
+    ::typeahead(-1);  // keys are read here, never by curses: never cut an update short
+    ::intrflush(stdscr, FALSE);
+    ::keypad(stdscr, FALSE);
+    ::leaveok(stdscr, FALSE);
+    ::scrollok(stdscr, FALSE);
+    ::curs_set(1);
+
+    // Raw bytes, one at a time, no translation of CR, no flow control.
+    struct termios t {};
+    if (::tcgetattr(in_fd, &t) == 0) {
+      t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | INPCK);
+      t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+      t.c_cc[VMIN] = 1;
+      t.c_cc[VTIME] = 0;
+      ::tcsetattr(in_fd, TCSANOW, &t);
+    }
+    ::def_prog_mode();
+
+    mode = ColourMode::kMono;
+    if (::has_colors()) {
+      ::start_color();
+      mode = ChooseColourMode(true, COLORS, COLOR_PAIRS);
+      for (const PairDef& p : ColourPairs(mode))
+        ::init_pair(static_cast<short>(p.pair), static_cast<short>(p.fg), static_cast<short>(p.bg));
+    }
+    Look plain = CellLook(Attr::Make(7, 0, false), false, mode);
+    ::wbkgdset(stdscr, static_cast<chtype>(' ') | (mode == ColourMode::kMono ? 0 : COLOR_PAIR(plain.pair)));
+
+    std::string on = BidiOn(inside_tmux);
+    exit_reset = Cap("sgr0") + Cap("op") + Cap("cnorm") + on;
+    std::string crash = Cap("sgr0") + Cap("op") + Cap("cnorm") + Cap("rmcup") + on;
+    g_crash.in_fd = in_fd;
+    g_crash.out_fd = out_fd;
+    g_crash.saved = saved;
+    g_crash.reset_len = std::min(crash.size(), sizeof g_crash.reset);
+    std::memcpy(g_crash.reset, crash.data(), g_crash.reset_len);
+  }
+
+  void InstallHandlers() {
+    int p[2];
+    if (::pipe2(p, O_NONBLOCK | O_CLOEXEC) == 0) {
+      wake_read = p[0];
+      wake_write = p[1];
+    }
+    g_wake_write = wake_write;
+    g_stop_signal = 0;
+    g_resized = 0;
+
+    struct sigaction sa {};
+    sigfillset(&sa.sa_mask);
+    sa.sa_handler = &OnStopSignal;
+    for (int s : kStopSignals) ::sigaction(s, &sa, nullptr);
+    sa.sa_handler = &OnResize;
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGWINCH, &sa, nullptr);
+
+    struct sigaction crash {};
+    sigemptyset(&crash.sa_mask);
+    crash.sa_handler = &OnCrash;
+    crash.sa_flags = SA_RESETHAND | SA_NODEFER;
+    for (int s : kCrashSignals) ::sigaction(s, &crash, nullptr);
+    g_crash.active = 1;
+  }
+
+  // -- giving it back -----------------------------------------------------
+
+  void Restore() {
+    if (restored) return;
+    restored = true;
+    if (!started) return;
+    g_crash.active = 0;
+    tone.NoSound();
+    tone.Close();
+    for (std::size_t k = 0; k < std::size(kSavedSignals); ++k) ::sigaction(kSavedSignals[k], &old_actions[k], nullptr);
+    g_wake_write = -1;
+
+    bool alive = !gone && Alive();
+    if (screen != nullptr) {
+      ::set_term(screen);
+      if (alive) {
+        ::wattrset(stdscr, A_NORMAL);
+        ::curs_set(1);
+        ::endwin();
+        WriteAll(exit_reset);
+      }
+      ::delscreen(screen);
+      screen = nullptr;
+    }
+    if (alive) ::tcsetattr(in_fd, TCSADRAIN, &saved);
+    CloseFiles();
+    for (int* fd : {&wake_read, &wake_write, &tty_fd}) {
+      if (*fd >= 0) ::close(*fd);
+      *fd = -1;
+    }
+  }
+
+  void CloseFiles() {
+    if (out_file != nullptr) std::fclose(out_file);
+    if (in_file != nullptr) std::fclose(in_file);
+    out_file = in_file = nullptr;
+  }
+
+  // False when the terminal has hung up (its other side closed).
+  bool Alive() const {
+    struct pollfd p {out_fd, POLLOUT, 0};
+    if (::poll(&p, 1, 0) < 0) return false;
+    return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0;
+  }
+
+  void WriteAll(std::string_view s) {
+    while (!s.empty()) {
+      ssize_t n = ::write(out_fd, s.data(), s.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      s.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+
+  // -- drawing --------------------------------------------------------------
+
+  void DrawRow(int row) {
+    cchar_t cells[Console::kCols];
+    bool blinks = false;
+    for (int col = 1; col <= Console::kCols; ++col) {
+      const Cell& c = con.At(col, row);
+      blinks = blinks || Attr::Blink(c.attr);
+      Look look = CellLook(c.attr, blink_hidden, mode);
+      wchar_t glyph[2] = {look.blank ? L' ' : static_cast<wchar_t>(kCp862Glyph[c.ch]), L'\0'};
+      attr_t a = A_NORMAL;
+      if (look.bold) a |= A_BOLD;
+      if (look.reverse) a |= A_REVERSE;
+      ::setcchar(&cells[col - 1], glyph, a, static_cast<short>(look.pair), nullptr);
+    }
+    uint32_t bit = 1u << (row - 1);
+    blink_rows = blinks ? (blink_rows | bit) : (blink_rows & ~bit);
+    mvwadd_wchnstr(stdscr, row - 1, 0, cells, Console::kCols);
+  }
+
+  // Brings the terminal up to date with the console: the changed rows, the rows
+  // whose blinking cells change phase, the cursor. Costs nothing when nothing changed.
+  void Render() {
+    if (too_small) return;
+    bool hidden = BlinkHidden(NowNs() / 1000000);
+    uint32_t rows = con.TakeDirtyRows();
+    if (hidden != blink_hidden) {
+      blink_hidden = hidden;
+      rows |= blink_rows;
+    }
+    int crow = std::clamp(con.CursorRow(), 1, Console::kRows) - 1;
+    int ccol = std::clamp(con.CursorCol(), 1, Console::kCols) - 1;
+    if (rows == 0 && crow == cursor_row && ccol == cursor_col) return;
+    for (int r = 1; r <= Console::kRows; ++r)
+      if (rows & (1u << (r - 1))) DrawRow(r);
+    ::wmove(stdscr, crow, ccol);
+    cursor_row = crow;
+    cursor_col = ccol;
+    ::wnoutrefresh(stdscr);
+    ::doupdate();
+    if (!bidi_sent) {
+      // Now that the screen is up, cells must stay where they are written: turn
+      // off the terminal's own right-to-left reordering and draw everything again.
+      bidi_sent = true;
+      WriteAll(BidiOff(inside_tmux));
+      ::clearok(curscr, TRUE);
+      ::wrefresh(stdscr);
+    }
+  }
+
+  // Takes in the terminal's size: the console, or the message when it is too small.
+  void ApplySize() {
+    too_small = LINES < Console::kRows || COLS < Console::kCols;
+    ::werase(stdscr);
+    ::clearok(curscr, TRUE);
+    cursor_row = cursor_col = -1;
+    if (too_small) {
+      std::string msg = TooSmallMessage(COLS, LINES);
+      int n = std::min(static_cast<int>(msg.size()), std::max(COLS - 1, 0));
+      mvwaddnstr(stdscr, 0, 0, msg.c_str(), n);
+      ::wmove(stdscr, 0, n);
+      ::wnoutrefresh(stdscr);
+      ::doupdate();
+    } else {
+      con.MarkAllDirty();
+      Render();
+    }
+  }
+
+  void Resize() {
+    struct winsize ws {};
+    if (::ioctl(out_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) ::resizeterm(ws.ws_row, ws.ws_col);
+    ApplySize();
+  }
+
+  // -- waiting and reading ------------------------------------------------
+
+  void CheckStop() {
+    int sig = g_stop_signal;
+    if (sig != 0) throw ProgramStop{128 + sig, "", sig};
+  }
+
+  void Enqueue(const std::string& keys) {
+    for (std::size_t i = 0; i < keys.size();) {
+      std::size_t n = (keys[i] == '\0' && i + 1 < keys.size()) ? 2 : 1;
+      if (queue.size() + n <= kQueueLimit)
+        for (std::size_t k = 0; k < n; ++k) queue.push_back(static_cast<uint8_t>(keys[i + k]));
+      i += n;
+    }
+  }
+
+  void ReadInput(int64_t now_ms) {
+    char buf[512];
+    ssize_t n = ::read(in_fd, buf, sizeof buf);
+    if (n > 0) {
+      std::string keys;
+      decoder.Feed(std::string_view(buf, static_cast<std::size_t>(n)), now_ms, keys);
+      Enqueue(keys);
+      if (decoder.TakeInterrupt()) throw ProgramStop{128 + SIGINT, "", SIGINT};
+      return;
+    }
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    // End of input or an I/O error: the terminal is gone.
+    gone = true;
+    throw ProgramStop{128 + SIGHUP, "", SIGHUP};
+  }
+
+  // Waits for terminal input, a signal or the time until_ns (steady clock; -1: no
+  // limit), reading and decoding what comes. With until_key it returns as soon as
+  // a key is queued (at once when one already is).
+  void Pump(int64_t until_ns, bool until_key) {
+    for (;;) {
+      CheckStop();
+      int64_t now = NowNs();
+      std::string keys;
+      decoder.Tick(now / 1000000, keys);
+      Enqueue(keys);
+      if (until_key && !queue.empty()) return;
+      if (until_ns >= 0 && now >= until_ns) return;
+
+      int64_t wake = until_ns;
+      auto earlier = [&wake](int64_t t) {
+        if (t >= 0 && (wake < 0 || t < wake)) wake = t;
+      };
+      if (decoder.Pending()) earlier(decoder.DeadlineMs() * 1000000);
+      if (blink_rows != 0 && !too_small) earlier(NextBlinkChange(now / 1000000) * 1000000);
+
+      struct pollfd fds[2] = {{in_fd, POLLIN, 0}, {wake_read, POLLIN, 0}};
+      struct timespec ts {};
+      struct timespec* tsp = nullptr;
+      if (wake >= 0) {
+        int64_t d = std::max<int64_t>(wake - now, 0);
+        ts.tv_sec = d / 1000000000;
+        ts.tv_nsec = d % 1000000000;
+        tsp = &ts;
+      }
+      int r = ::ppoll(fds, wake_read >= 0 ? 2 : 1, tsp, nullptr);
+      if (r > 0) {
+        if (fds[1].revents != 0) {
+          char drain[64];
+          while (::read(wake_read, drain, sizeof drain) > 0) {
+          }
+          CheckStop();
+          if (g_resized) {
+            g_resized = 0;
+            Resize();
+          }
+        }
+        if (fds[0].revents != 0) ReadInput(NowNs() / 1000000);
+      }
+      Render();
+    }
+  }
+};
+
+TerminalPlatform::TerminalPlatform(Console& con) : impl_(std::make_unique<Impl>(con)) {}
+
+TerminalPlatform::TerminalPlatform(Console& con, int in_fd, int out_fd) : impl_(std::make_unique<Impl>(con)) {
+  impl_->given_fds = true;
+  impl_->in_fd = in_fd;
+  impl_->out_fd = out_fd;
+}
+
+TerminalPlatform::~TerminalPlatform() { impl_->Restore(); }
+
+uint8_t TerminalPlatform::ReadKey() {
+  impl_->Start();
+  impl_->Render();
+  impl_->Pump(-1, true);
+  uint8_t k = impl_->queue.front();
+  impl_->queue.pop_front();
+  return k;
+}
+
+bool TerminalPlatform::KeyPressed() {
+  impl_->Start();
+  impl_->CheckStop();
+  if (!impl_->queue.empty()) return true;
+  impl_->Render();
+  impl_->Pump(NowNs() + static_cast<int64_t>(impl_->poll_wait_us) * 1000, true);
+  return !impl_->queue.empty();
+}
+
+void TerminalPlatform::SetKeyPollWait(int microseconds) { impl_->poll_wait_us = std::max(microseconds, 0); }
+
+void TerminalPlatform::Sound(int hz) {
+  impl_->Start();
+  impl_->tone.Sound(hz);
+}
+
+void TerminalPlatform::NoSound() { impl_->tone.NoSound(); }
+
+void TerminalPlatform::Delay(int ms) {
+  impl_->Start();
+  impl_->Render();
+  impl_->Pump(NowNs() + static_cast<int64_t>(std::max(ms, 0)) * 1000000, false);
+}
+
+TimeOfDay TerminalPlatform::GetTime() {
+  struct timespec ts {};
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  struct tm local {};
+  ::localtime_r(&ts.tv_sec, &local);
+  TimeOfDay t;
+  t.hour = static_cast<uint16_t>(local.tm_hour);
+  t.minute = static_cast<uint16_t>(local.tm_min);
+  t.second = static_cast<uint16_t>(std::min(local.tm_sec, 59));
+  t.hundredths = static_cast<uint16_t>(ts.tv_nsec / 10000000);
+  return t;
+}
+
+void TerminalPlatform::Bell() {
+  impl_->Start();
+  if (!impl_->gone) impl_->WriteAll("\a");
+}
+
+void TerminalPlatform::Restore() { impl_->Restore(); }
 
 }  // namespace dk::term
