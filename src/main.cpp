@@ -25,9 +25,11 @@ std::string ExecutableDir() {
 }  // namespace
 
 int main() {
+  // The data folder beside the executable (the build folder's data/ for the
+  // program built there) or the installed share folder. A copy of the program
+  // elsewhere does not reach back into the build tree.
   std::string exe_dir = ExecutableDir();
-  dk::DataDirs() = {exe_dir + "/data", exe_dir + "/../share/daktilorama", DK_BUILD_DATA_DIR,
-                    DK_INSTALL_DATA_DIR};
+  dk::DataDirs() = {exe_dir + "/data", exe_dir + "/../share/daktilorama", DK_INSTALL_DATA_DIR};
 
   dk::term::TerminalPlatform terminal(dk::CON());
   dk::InstallPlatform(&terminal);
