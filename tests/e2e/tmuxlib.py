@@ -149,9 +149,12 @@ class Session:
 
     # -- screen ----------------------------------------------------------
 
-    def lines(self):
-        """The visible screen as a list of lines (trailing blanks removed by tmux)."""
-        out = self.tmux("capture-pane", "-p", "-t", self.target)
+    def lines(self, history=False):
+        """The visible screen as a list of lines (trailing blanks removed by tmux);
+        with history, the lines scrolled off the top first (after the program ends,
+        tmux's "Pane is dead" line scrolls the screen up by one)."""
+        extra = ["-S", "-"] if history else []
+        out = self.tmux("capture-pane", "-p", *extra, "-t", self.target)
         lines = out.split("\n")
         if lines and lines[-1] == "":
             lines.pop()
@@ -160,11 +163,11 @@ class Session:
     def screen(self):
         return "\n".join(self.lines())
 
-    def wait_until(self, predicate, timeout=DEFAULT_TIMEOUT, what="condition"):
+    def wait_until(self, predicate, timeout=DEFAULT_TIMEOUT, what="condition", history=False):
         """Polls the screen until predicate(lines) is true; returns the lines."""
         deadline = time.monotonic() + timeout
         while True:
-            lines = self.lines()
+            lines = self.lines(history)
             if predicate(lines):
                 return lines
             if time.monotonic() > deadline:
@@ -172,10 +175,10 @@ class Session:
                                 % (timeout, what, "\n".join(lines)))
             time.sleep(POLL_INTERVAL)
 
-    def wait_for(self, text, timeout=DEFAULT_TIMEOUT):
-        """Waits until `text` appears somewhere on the screen."""
+    def wait_for(self, text, timeout=DEFAULT_TIMEOUT, history=False):
+        """Waits until `text` appears somewhere on the screen (or in its history)."""
         return self.wait_until(lambda ls: any(text in l for l in ls), timeout,
-                               "%r on the screen" % text)
+                               "%r on the screen" % text, history)
 
     def wait_gone(self, text, timeout=DEFAULT_TIMEOUT):
         return self.wait_until(lambda ls: not any(text in l for l in ls), timeout,

@@ -1,0 +1,197 @@
+"""The program in a real terminal (tmux): the menu on the screen, exits and
+their exit codes, Esc, resizing, and the terminal given back on every way out."""
+
+import os
+import shutil
+import signal
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import tmuxlib  # noqa: E402
+
+GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden")
+MAIN_MENU_MARK = "Daktilorama"
+LANGUAGE_MENU_MARK = "י נ ש מ   ט י ר פ ת"
+
+
+def golden_text(name):
+    return tmuxlib.text_lines(tmuxlib.read_golden(os.path.join(GOLDEN, name)))
+
+
+def assert_screen(s, name, mark):
+    lines = s.wait_for(mark)
+    got, want = tmuxlib.text_lines(lines), golden_text(name)
+    assert got == want, "screen differs from %s:\n%s" % (name, "\n".join(lines))
+
+
+def assert_nothing_written(directory, data):
+    want = sorted(os.listdir(data)) if data else []
+    got = sorted(os.listdir(directory))
+    assert got == [n for n in want if os.path.isfile(os.path.join(data, n))], \
+        "files appeared in the current directory: %s" % got
+
+
+def test_main_menu_then_9(env):
+    s = env.session()
+    assert_screen(s, "main_menu.txt", MAIN_MENU_MARK)
+    s.send_keys("9")
+    assert s.wait_exit() == (0, None)
+    assert_nothing_written(s.cwd, env.data)
+
+
+def test_language_menu_then_9(env):
+    s = env.session()
+    s.wait_for(MAIN_MENU_MARK)
+    s.send_keys("2")
+    assert_screen(s, "language_menu.txt", LANGUAGE_MENU_MARK)
+    s.send_keys("9")
+    assert s.wait_exit() == (0, None)
+
+
+def test_missing_lesson_file_stops_with_error_2(env):
+    # A copy of the program in an empty folder: no BT.DAT here, none beside it.
+    assert not os.path.exists("/usr/local/share/daktilorama/BT.DAT"), \
+        "an installed BT.DAT would be found; this test needs a machine without one"
+    d = env.temp_dir(with_data=False)
+    exe = os.path.join(d, "daktilorama")
+    shutil.copy(env.exe, exe)
+    s = env.session(cwd=d, exe=exe)
+    assert s.wait_exit() == (2, None)
+    lines = s.wait_for("Runtime error 2", history=True)
+    assert not any(MAIN_MENU_MARK in l for l in lines)
+
+
+def test_esc_at_the_menu_is_refused(env):
+    s = env.session()
+    s.wait_for(MAIN_MENU_MARK)
+    s.send_keys("Escape")
+    # Refused: the program is still there a little later, the menu unchanged.
+    time.sleep(0.4)
+    assert not s.dead()
+    assert tmuxlib.text_lines(s.lines()) == golden_text("main_menu.txt")
+    t0 = time.monotonic()
+    s.send_keys("9")
+    assert s.wait_exit() == (0, None)
+    assert time.monotonic() - t0 < 1.5, "9 after Esc took %.2f s" % (time.monotonic() - t0)
+
+
+def test_esc_then_9_typed_quickly(env):
+    # Esc and 9 in one burst: Esc (refused) then 9, never Alt-9 or a lost key.
+    s = env.session()
+    s.wait_for(MAIN_MENU_MARK)
+    s.send_bytes(b"\x1b9")
+    assert s.wait_exit() == (0, None)
+
+
+def test_resize_shows_the_message_then_the_screen(env):
+    s = env.session()
+    s.wait_for(MAIN_MENU_MARK)
+    s.resize(60, 20)
+    lines = s.wait_for("80x25")
+    assert "60x20" in lines[0]
+    assert not any(MAIN_MENU_MARK in l for l in lines)
+    s.resize(80, 25)
+    assert_screen(s, "main_menu.txt", MAIN_MENU_MARK)
+    # Larger than needed: the screen at the top left, the rest blank.
+    s.resize(100, 30)
+    lines = s.wait_until(lambda ls: len(ls) == 30 and MAIN_MENU_MARK in ls[2], what="the 100x30 window")
+    assert tmuxlib.text_lines(lines) == golden_text("main_menu.txt")
+    s.send_keys("9")
+    assert s.wait_exit() == (0, None)
+
+
+def test_started_in_a_small_terminal(env):
+    s = env.session(width=70, height=24)
+    lines = s.wait_for("80x25")
+    assert "70x24" in lines[0]
+    s.resize(80, 25)
+    assert_screen(s, "main_menu.txt", MAIN_MENU_MARK)
+    s.send_keys("9")
+    assert s.wait_exit() == (0, None)
+
+
+# Each way out, run under a shell that records the terminal's modes before and
+# after and the program's status as the shell sees it.
+ENDINGS = [
+    # (name, action, shell status)
+    ("choice 9", lambda s, pid: s.send_keys("9"), 0),
+    ("Ctrl-C", lambda s, pid: s.send_keys("C-c"), 128 + signal.SIGINT),
+    ("SIGTERM", lambda s, pid: os.kill(pid, signal.SIGTERM), 128 + signal.SIGTERM),
+    ("SIGHUP", lambda s, pid: os.kill(pid, signal.SIGHUP), 128 + signal.SIGHUP),
+    ("SIGINT", lambda s, pid: os.kill(pid, signal.SIGINT), 128 + signal.SIGINT),
+    ("SIGSEGV", lambda s, pid: os.kill(pid, signal.SIGSEGV), 128 + signal.SIGSEGV),
+    ("SIGABRT", lambda s, pid: os.kill(pid, signal.SIGABRT), 128 + signal.SIGABRT),
+]
+
+
+def child_pid(parent, timeout=5.0):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        try:
+            with open("/proc/%d/task/%d/children" % (parent, parent)) as f:
+                kids = f.read().split()
+            if kids:
+                return int(kids[0])
+        except OSError:
+            pass
+        time.sleep(0.02)
+    raise AssertionError("no child of %d" % parent)
+
+
+def test_every_ending_gives_the_terminal_back(env):
+    script = ('stty -g > "$1/before"; "$2"; echo "status=$?" > "$1/status.tmp"; '
+              'mv "$1/status.tmp" "$1/shell-status"; stty -g > "$1/after"; echo "ENDED $?"')
+    for name, action, want_status in ENDINGS:
+        d = env.temp_dir()
+        marks = env.temp_dir(with_data=False)
+        s = env.session(cwd=d, exe="/bin/sh", args=["-c", script, "sh", marks, env.exe])
+        s.wait_for(MAIN_MENU_MARK)
+        pid = child_pid(s.pid())
+        t0 = time.monotonic()
+        action(s, pid)
+        lines = s.wait_for("ENDED", history=True)
+        elapsed = time.monotonic() - t0
+        with open(os.path.join(marks, "shell-status")) as f:
+            status = f.read().strip()
+        with open(os.path.join(marks, "before")) as f:
+            before = f.read().strip()
+        with open(os.path.join(marks, "after")) as f:
+            after = f.read().strip()
+        assert status == "status=%d" % want_status, "%s: %s" % (name, status)
+        assert before == after, "%s: terminal modes not restored:\n%s\n%s" % (name, before, after)
+        assert elapsed < 3.0, "%s: took %.2f s to end" % (name, elapsed)
+        # The course's screen is gone (the alternate screen was left).
+        assert not any(MAIN_MENU_MARK in l for l in lines), "%s: screen left behind:\n%s" % (name, "\n".join(lines))
+        assert_nothing_written(d, env.data)
+        s.close()
+
+
+def test_terminal_going_away_ends_the_program(env):
+    s = env.session()
+    s.wait_for(MAIN_MENU_MARK)
+    pid = s.pid()
+    status_dir = s._status_dir
+    # Closing the server closes the terminal under the program (and hangs it up).
+    s.tmux("kill-server")
+    deadline = time.monotonic() + 5
+    while time.monotonic() < deadline:
+        try:
+            os.kill(pid, 0)
+        except ProcessLookupError:
+            break
+        time.sleep(0.02)
+    else:
+        raise AssertionError("the program is still running after its terminal went away")
+    # The launcher, which ignores the hang-up, saw how it ended.
+    deadline = time.monotonic() + 5
+    path = os.path.join(status_dir, "status")
+    while not os.path.exists(path) and time.monotonic() < deadline:
+        time.sleep(0.02)
+    with open(path) as f:
+        assert f.read().strip() == "signal %d" % signal.SIGHUP
+    assert_nothing_written(s.cwd, env.data)
+
+
+if __name__ == "__main__":
+    tmuxlib.main(globals())
