@@ -1,7 +1,355 @@
-// PLACEHOLDER until the sequence drill exists: no drill runs.
+// The sequence drill: exercises of random key sequences (kinds 1 and 2) or of
+// practice lines (kind 3), typed without echo and timed. Each exercise shows its
+// typing rate, time, success percentage, errors and length in the results table;
+// four exercise boxes fill a screen.
 #include "drills/sequence.hpp"
 
+#include <array>
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include "console/cp862.hpp"
+#include "console/crt.hpp"
+#include "console/helpers.hpp"
+#include "drills/keylocation.hpp"
+#include "lessons/frame.hpp"
+#include "varbl.hpp"
+
 namespace dk {
-void PRC3KOT() {}
-void EXECPROC3() {}
+
+namespace {
+
+constexpr std::string_view kBoxTop = "╔═══════════════════════════════════════════╗"_cp;
+constexpr std::string_view kBoxSide = "║                                           ║"_cp;
+constexpr std::string_view kBoxBottom = "╚═══════════════════════════════════════════╝"_cp;
+constexpr std::string_view kTitleText = "  :תויתואה םע ףצר לוגרת"_cp;  // "sequence practice with the letters:"
+// Column headings of the results table, rows 3 to 6 from column 48.
+constexpr std::array<std::string_view, 4> kHeadings = {
+    "  בצק   ןמז   זוחא   כ\"הס  כ\"הס"_cp,
+    "הדלקה לוגרת  החלצה תואיגש םישקמ"_cp,
+    "םישקמ  `נשב  כ\"הס)             "_cp,
+    " הקדל        (ןוכנ             "_cp,
+};
+constexpr std::string_view kEscHint = "האיציל-Esc  שקה"_cp;
+constexpr std::string_view kEndOfExercise = ":סמ לוגרת םויס"_cp;
+constexpr std::string_view kNextPrompt = "(האיציל Esc) אבה ליגרתה תליחתל ENTER שקה"_cp;
+
+// Code page 862 bytes the drill draws.
+constexpr char kPointer = 30;                      // ▲ under the character to type
+constexpr char kDoneMark = static_cast<char>(178);  // ▓ over a character done
+constexpr char kHLine = static_cast<char>(196);     // ─
+constexpr char kVLine = static_cast<char>(179);     // │
+
+// The inner vertical lines of the results table.
+constexpr std::array<int, 4> kInnerColumns = {53, 59, 66, 73};
+// Practice lines VE/VH hold entries 1..kPracticeLines.
+constexpr int kPracticeLines = static_cast<int>(VE.size()) - 1;
+
+void WriteAt(int x, int y, std::string_view text) {
+  GotoXY(x, y);
+  Write(text);
+}
+
+void WriteAt(int x, int y, char c) {
+  GotoXY(x, y);
+  Write(c);
+}
+
+void IntAt(int x, int y, long v) {
+  GotoXY(x, y);
+  WriteInt(v);
+}
+
+// Latin a..z to A..Z; every other byte unchanged.
+uint8_t UpCase(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 'a' + 'A') : c; }
+
+// The legend of key number n in the course language (Hebrew for any ENGHEB but 1).
+std::string_view Legend(int n) {
+  if (n < 1 || n >= static_cast<int>(LTRVEC.size())) return " ";  // no such key
+  return ENGHEB == 1 ? LTRVEC[n].View() : HLTRVEC[n].View();
+}
+
+// Practice line n of the course language; lines beyond the table are empty.
+std::string_view PracticeLine(int n) {
+  if (n < 1 || n > kPracticeLines) return {};
+  return ENGHEB == 1 ? VE[n].View() : VH[n].View();
+}
+
+// An empty practice line has nothing to type: it is passed over and counted as
+// done, so the drill neither waits on it nor divides by its length. True when a
+// line to type remains among the IRN lines.
+bool SkipEmptyLines(int& done) {
+  while (done < IRN && PracticeLine(ISR).empty()) {
+    ++ISR;
+    ++done;
+  }
+  return done < IRN;
+}
+
+// Leaving the drill: the whole screen cleared, the escape latch down.
+void LeaveDrill() {
+  ClrScr();
+  SWOUT = 0;
+}
+
+// The exercise box at rows LINE..LINE+3 (LINE moves on to the next box first).
+void DrawBox() {
+  TextColor(0);
+  WriteAt(7, 22, std::string(40, ' '));
+  WriteAt(7, 23, std::string(40, ' '));
+  WHITE();
+  LINE = static_cast<Integer>(LINE + 4);
+  WriteAt(2, LINE, kBoxTop);
+  WriteAt(2, LINE + 1, kBoxSide);
+  WriteAt(2, LINE + 2, kBoxSide);
+  WriteAt(2, LINE + 3, kBoxBottom);
+  WriteAt(3, LINE + 1, std::string(43, ' '));
+  WriteAt(3, LINE + 2, std::string(43, ' '));
+}
+
+// EXECSTR, NUM and XX for the exercise: a random sequence of the kind's keys, or
+// the next practice line (kind 3) without its 42nd character.
+void MakeSequence() {
+  EXECSTR = "";
+  if (EXECNUM == 3) {
+    EXECSTR = PracticeLine(ISR);
+    NUM = static_cast<Integer>(EXECSTR.Length());
+    XX = NUM;
+    ISR = static_cast<Integer>(ISR + 1);
+    return;
+  }
+  NUM = static_cast<Integer>(Random(20) + 21);
+  XX = NUM;
+  std::string seq;
+  for (I = 1; I <= NUM; I = static_cast<Integer>(I + 1)) {
+    RNDKB();
+    if (EXECNUM == 1) {
+      MAKAS = static_cast<Integer>(MAKAS + (SIDE == "R" ? 6 : 1));
+      if ((SIDE == "L" && MAKAS == 6) || (SIDE == "R" && MAKAS == 11)) {
+        EXECLTR = " ";
+      } else {
+        MAKASNUM = static_cast<Integer>((EXECLINE - 1) * 10 + MAKAS);
+        EXECLTR = Legend(MAKASNUM);
+      }
+    } else {
+      MAKASNUM = (MAKAS == 0 || MAKAS > 41) ? Integer{46} : MAKAS;
+      EXECLTR = Legend(MAKASNUM);
+    }
+    seq += EXECLTR.View();
+    EXECSTR = seq;
+  }
+}
+
+// The sequence in yellow (English from column 4, Hebrew ending at column 44) and
+// the red pointer under the first character to type.
+void ShowSequence() {
+  YELOW();
+  if (ENGHEB == 1) {
+    WriteAt(4, LINE + 1, EXECSTR.View());
+    RED();
+    PTR = 4;
+  } else {
+    WriteAt(45 - XX, LINE + 1, EXECSTR.View());
+    RED();
+    PTR = 44;
+  }
+  WriteAt(PTR, LINE + 2, kPointer);
+  NORCLR();
+}
+
+// The character above the pointer is done: its mark in `mark_colour`, and the
+// pointer one column on in the typing direction.
+void MarkDone(int mark_colour) {
+  XX = static_cast<Integer>(XX - 1);
+  BLACK();
+  WriteAt(PTR, LINE + 2, kPointer);
+  TextColor(mark_colour);
+  WriteAt(PTR, LINE + 1, kDoneMark);
+  PTR = static_cast<Integer>(ENGHEB == 1 ? PTR + 1 : PTR - 1);
+  RED();
+  WriteAt(PTR, LINE + 2, kPointer);
+}
+
+void RightKey() {
+  MONET = 0;
+  MarkDone(4);
+}
+
+// The error tone; the fourth wrong key in a row gives the character up.
+void WrongKey() {
+  ERRSND();
+  BAD = static_cast<Integer>(BAD + 1);
+  MONET = static_cast<Integer>(MONET + 1);
+  if (MONET > 3) {
+    MarkDone(15);
+    MONET = 0;
+  }
+}
+
+// Judges CH against the character above the pointer. English compares both in
+// upper case; Hebrew first translates the key to the Hebrew character of the same
+// key and compares exactly. Any other language judges nothing.
+void JudgeKey() {
+  if (ENGHEB == 1) {
+    CH = UpCase(CH);
+    STX1 = EXECSTR.View().substr(static_cast<std::size_t>(PTR - 4), 1);
+    CHC = UpCase(STX1.At(1));
+    if (CH == CHC) RightKey(); else WrongKey();
+  } else if (ENGHEB == 2) {
+    CH = UpCase(CH);
+    CHL = CH;
+    for (X = 1; X <= 51; X = static_cast<Integer>(X + 1)) {
+      if (LTRVEC[X].Length() == 1 && LTRVEC[X].At(1) == CH) {
+        CHL = HLTRVEC[X].At(1);
+        break;
+      }
+    }
+    if (CHL == EXECSTR.At(XX)) RightKey(); else WrongKey();
+  }
+}
+
+// The key wait of one exercise; false when the drill is to be left (Esc, or the
+// escape latch already up). Every idle pass adds one to TIME.
+bool TypeSequence() {
+  while (XX > 0) {
+    if (SWOUT == 1) return false;
+    GotoXY(2, 5);
+    if (!KeyPressed()) {
+      TIME = TIME + 1;
+      continue;
+    }
+    CH = ReadKey();
+    if (CH == 27) {
+      SWOUT = 1;
+      return false;
+    }
+    JudgeKey();
+  }
+  return true;
+}
+
+// The exercise's time in whole seconds: the clock's difference in minutes and
+// seconds, or when the clock shows no change the idle passes over TMLOOP rounded
+// (held within the integer's range).
+Integer ExerciseSeconds() {
+  if (C2 != C1) {
+    int z = static_cast<int>(C2) - static_cast<int>(C1);
+    if (C2 < C1) z += 3600;
+    return static_cast<Integer>(z);
+  }
+  double r = std::round(TIME);
+  return r > 32767.0 ? Integer{32767} : static_cast<Integer>(r);
+}
+
+// Results of exercise J on row LINE+2, the end-of-exercise message and the prompt.
+void WriteResults() {
+  WHITE();
+  TIME = TIME / TMLOOP;
+  GetTime(H, M, S, S1);
+  C2 = static_cast<Word>(60 * M + S);
+  ZMAN = ExerciseSeconds();
+  const int row = LINE + 2;
+  IntAt(75, row, NUM);
+  IntAt(69, row, BAD);
+  TOTAL = static_cast<double>(NUM - BAD) / static_cast<double>(NUM) * 100.0;
+  // Below -99 the percentage takes four characters: it is written whole (the
+  // cell has room up to the grid line), though PRTOTAL keeps only three.
+  std::string percent = StrReal(TOTAL, 3, 0);
+  PRTOTAL = percent;
+  WriteAt(61, row, percent);
+  Write('%');
+  IntAt(55, row, ZMAN);
+  // A time of 0 seconds has no rate.
+  if (ZMAN > 0)
+    IntAt(49, row, 60 * NUM / ZMAN);
+  else
+    WriteAt(49, row, "-");
+  TextColor(132);
+  WriteAt(7, 22, std::string(20, ' '));
+  WriteInt(J);
+  Write(kEndOfExercise);
+  TextColor(14);
+  WriteAt(7, 23, kNextPrompt);
+}
+
+}  // namespace
+
+void PRC3KOT() {
+  Window(2, 2, 46, 4);
+  REDBG();
+  ClrScr();
+  NORTXWND();
+  BLACK();
+  WriteAt(2, 2, kBoxTop);
+  WriteAt(2, 3, kBoxSide);
+  WriteAt(3, 3, EXECNM.View());
+  Write(kTitleText);
+  WriteAt(2, 4, kBoxBottom);
+  NORCLR();
+  RED();
+  for (int k = 0; k < 4; ++k) WriteAt(48, 3 + k, kHeadings[k]);
+  WHITE();
+  WriteAt(47, 2, static_cast<char>(218));                           // ┌
+  WriteAt(48, 2, std::string(31, kHLine));
+  for (int c : kInnerColumns) WriteAt(c, 2, static_cast<char>(194));  // ┬
+  WriteAt(48, 7, std::string(31, kHLine));
+  WriteAt(79, 2, static_cast<char>(191));  // ┐
+  for (int r = 3; r <= 22; ++r) {
+    WriteAt(47, r, kVLine);
+    for (int c : kInnerColumns) WriteAt(c, r, kVLine);
+    WriteAt(79, r, kVLine);
+  }
+  WriteAt(47, 7, static_cast<char>(195));                           // ├
+  WriteAt(79, 7, static_cast<char>(180));                           // ┤
+  for (int c : kInnerColumns) WriteAt(c, 7, static_cast<char>(197));  // ┼
+  WriteAt(48, 23, std::string(31, kHLine));
+  WriteAt(47, 23, static_cast<char>(192));                           // └
+  WriteAt(79, 23, static_cast<char>(217));                           // ┘
+  for (int c : kInnerColumns) WriteAt(c, 23, static_cast<char>(193));  // ┴
+  EXECSTR = "";
+  NORCLR();
+  LINE = 3;
+}
+
+void EXECPROC3() {
+  WriteAt(5, 25, kEscHint);
+  int EXECCNT = 0;
+  PRC3KOT();
+  J = 1;
+  if (EXECNUM == 3 && !SkipEmptyLines(EXECCNT)) {
+    LeaveDrill();
+    return;
+  }
+  for (;;) {
+    DrawBox();
+    MakeSequence();
+    ShowSequence();
+    TIME = 0;
+    BAD = 0;
+    MONET = 0;
+    GetTime(H, M, S, S1);
+    C1 = static_cast<Word>(60 * M + S);
+    if (!TypeSequence()) break;
+    WriteResults();
+    ++EXECCNT;
+    if (EXECNUM == 3) SkipEmptyLines(EXECCNT);
+    if (EXECCNT >= IRN) {
+      ReadKey();  // the final wait: any key, Esc included
+      break;
+    }
+    GotoXY(6, 23);
+    FUNKEY();
+    if (CH == 27) break;
+    if (J == 4) {
+      ClrScr();
+      PRC3KOT();
+      J = 1;
+    } else {
+      J = static_cast<Integer>(J + 1);
+    }
+  }
+  LeaveDrill();
+}
+
 }  // namespace dk
