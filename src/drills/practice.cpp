@@ -1,7 +1,117 @@
-// PLACEHOLDER text practice page: goes straight to the drill prompt.
+// Page 414, text practice: asks for a practice file number, reads the file of the
+// course language and runs the sequence drill on its lines, one exercise each.
+#include <string>
+#include <string_view>
+
+#include "console/bidi.hpp"
+#include "console/cp862.hpp"
+#include "console/crt.hpp"
+#include "console/files.hpp"
+#include "drills/practice_file.hpp"
+#include "drills/sequence.hpp"
 #include "lessons/frame.hpp"
+#include "shell/menus.hpp"
 #include "shell/pages.hpp"
+#include "varbl.hpp"
 
 namespace dk {
-void PAGE414() { EXECCONT(); }
+
+namespace {
+
+constexpr std::string_view kHeading = "טסכט לוגרית"_cp;  // "text practice"
+constexpr std::string_view kPrompt = "  (0-9):ליגרת רפסמ שקה"_cp;    // "press the exercise number (0-9):"
+constexpr std::string_view kDrillTitle = "       טסכט לוגרית  "_cp;
+// Messages for a practice file that cannot be used, in screen order around the
+// file name: "the file <name> was not found", "cannot read the file <name>".
+constexpr std::string_view kNotFoundLeft = "אצמנ אל "_cp;
+constexpr std::string_view kNotFoundRight = " ץבוקה"_cp;
+constexpr std::string_view kUnreadableRight = " ץבוקה תא אורקל ןתינ אל"_cp;
+
+constexpr int kPracticeLines = static_cast<int>(VE.size()) - 1;
+constexpr char kCtrlZ = 26;
+
+// The rest of the current line of a UTF-8 file, and its line end skipped: a
+// carriage return with an optional line feed, or a line feed alone.
+std::string ReadUtf8Line(TextFile& f) {
+  std::size_t end = f.pos;
+  while (end < f.data.size() && f.data[end] != 13 && f.data[end] != 10 && f.data[end] != kCtrlZ)
+    ++end;
+  std::string line = f.data.substr(f.pos, end - f.pos);
+  f.pos = end;
+  if (f.pos < f.data.size() && f.data[f.pos] == 13) ++f.pos;
+  if (f.pos < f.data.size() && f.data[f.pos] == 10) ++f.pos;
+  return line;
+}
+
+// A short message on row 18 for a file that could not be opened; clears the
+// pending error so that the page and the menus go on.
+void ShowFileError() {
+  int code = IOResult();
+  CON().io_result = 0;
+  std::string message = code == 2 || code == 3
+                            ? std::string(kNotFoundLeft) + std::string(ST1.View()) + std::string(kNotFoundRight)
+                            : std::string(ST1.View()) + std::string(kUnreadableRight);
+  GotoXY(2, 18);
+  Write(std::string(72, ' '));
+  TextColor(14);
+  GotoXY(37 - static_cast<int>(message.size()), 18);  // ends under the prompt's right end
+  Write(message);
+  TextColor(15);
+}
+
+}  // namespace
+
+void ReadPracticeLines() {
+  std::string_view data = SOURCEFILE.data;
+  bool utf8 = IsUtf8BeyondAscii(data.substr(0, data.find(kCtrlZ)));
+  if (utf8 && data.substr(SOURCEFILE.pos).starts_with("\xEF\xBB\xBF")) SOURCEFILE.pos += 3;
+  ParagraphDirection dir = ENGHEB == 1 ? ParagraphDirection::kLeftToRight : ParagraphDirection::kRightToLeft;
+  auto& lines = ENGHEB == 1 ? VE : VH;
+  IRN = 1;
+  do {
+    if (utf8) {
+      lines[IRN] = LogicalUtf8ToVisualCp862(ReadUtf8Line(SOURCEFILE), dir);
+    } else {
+      Read(SOURCEFILE, lines[IRN]);
+      ReadLn(SOURCEFILE);
+    }
+    IRN = static_cast<Integer>(IRN + 1);
+  } while (!Eof(SOURCEFILE) && IRN <= kPracticeLines);  // lines past the 30th are ignored
+  IRN = static_cast<Integer>(IRN - 1);
+  Close(SOURCEFILE);
+}
+
+void PAGE414() {
+  ClrScr();
+  BTMENUSCR();
+  TextColor(15);
+  TextBackground(0);
+  GotoXY(30, 10);
+  Write(kHeading);
+  GotoXY(15, 16);
+  Write(kPrompt);
+  for (;;) {
+    do {
+      GotoXY(15, 16);
+      ST1 = std::string(1, static_cast<char>(ReadKey()));
+      GotoXY(15, 16);
+      Write(ST1.View());
+    } while (!(ST1.At(1) >= '0' && ST1.At(1) <= '9'));
+    ST3 = ST1 == "0" ? std::string_view("10") : ST1.View();
+    ST1 = "fl" + std::string(ST3.View()) + (ENGHEB == 1 ? ".eng" : ".heb");
+    Assign(SOURCEFILE, ST1.View());
+    Reset(SOURCEFILE);
+    if (IOResult() == 0) break;
+    ShowFileError();  // then another number
+  }
+  ReadPracticeLines();
+  ClrScr();
+  EXECNM = kDrillTitle;
+  ISR = 1;
+  EXECNUM = 3;
+  EXECPROC3();
+  EXECCONT();
+  WRFRM = 0;
+}
+
 }  // namespace dk
