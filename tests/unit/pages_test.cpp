@@ -5,9 +5,9 @@
 // The keys are given at each wait by what the screen shows: a page or drill
 // prompt gets the next key of the script, page 388's pause its own key, the
 // menus theirs, and any other wait, which can only be inside a key-location
-// drill, gets Esc, which ends that drill at once. So the scripts hold whether a
-// drill page runs its drill or goes straight to its prompt. The sequence drill
-// pages (404 to 411, 413) are left out: their drill polls for keys.
+// drill, gets Esc, which ends a key-location or sequence drill at once. So the
+// scripts hold whether a drill page runs its drill or goes straight to its
+// prompt.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -52,6 +52,7 @@ class PagesTest : public test::CourseTest {
     menu_keys.clear();
     pause_key = "x";
     stops.clear();
+    wait_pages.clear();
     drill_waits = 0;
   }
 
@@ -59,12 +60,14 @@ class PagesTest : public test::CourseTest {
   std::deque<std::string> prompt_keys, menu_keys;
   std::string pause_key = "x";
   std::vector<Stop> stops;
+  std::vector<int> wait_pages;  // PGNM at every wait, of any kind
   int drill_waits = 0;
 
   void OnWait() {
     const Console& c = con();
     int col = c.CursorCol(), row = c.CursorRow();
     std::string bar = CellsText(c, 8, 24, 65);
+    wait_pages.push_back(PGNM);
     Wait w;
     if (col == 10 && row == 24 && bar == kPagePrompt)
       w = Wait::kPage;
@@ -168,6 +171,34 @@ TEST_F(PagesTest, HebrewKeyLocationLevel2RunsIntoLevel3AndEndsAfterIt) {
   EXPECT_EQ(At("T401").At(1, 5).ch, 0xB0);  // the frame stands on 401
 }
 
+TEST_F(PagesTest, SequencePracticeLevel1RunsItsEightDrillsAndEndsAfterThem) {
+  test::WriteBtDat(dir / "BT.DAT", test::NumberedRecords(110));
+  menu_keys = {"3", "4", "9"};
+  prompt_keys.assign(9, kPgDn);
+  EXPECT_EQ(RunAll(), 0);
+  EXPECT_EQ(Road(), Cat({{"M", "M", "T403"}, Pages('D', 404, 411), {"M"}}));
+  EXPECT_TRUE(prompt_keys.empty());
+}
+
+TEST_F(PagesTest, EveryPageNumberRunsItsOwnPage) {
+  // End at the first prompt; the first wait of each run is on the page started.
+  for (int page = 382; page <= 414; ++page) {
+    SCOPED_TRACE(testing::Message() << "page " << page);
+    Restart();
+    OpenBtDat(test::NumberedRecords(110));
+    WRFRM = 1;
+    prompt_keys = {kEnd};
+    RunFrom(page);  // page 414 waits for a practice file number and runs out of keys
+    ASSERT_FALSE(wait_pages.empty());
+    EXPECT_EQ(wait_pages.front(), page);
+    if (page != 414) {
+      ASSERT_FALSE(stops.empty());
+      EXPECT_EQ(stops.back().page, page);  // its own prompt ended the run
+      EXPECT_EQ(PGNM, 0);
+    }
+  }
+}
+
 TEST_F(PagesTest, PgUpOnTheFirstPageReturnsToTheMenuOnARedScreen) {
   for (const std::string& key : {kPgUp, std::string("9")}) {
     Restart();
@@ -195,6 +226,8 @@ TEST_F(PagesTest, PromptKeysCrossChapterBoundaries) {
       {"PgUp on 401 runs drill 400; PgUp there repeats it", 401, {kPgUp, kPgUp, kPgDn, kEnd},
        {"T401", "D400", "D400", "T401"}},
       {"PgUp on 403 runs drill 402, which ends the run", 403, {kPgUp, kPgDn}, {"T403", "D402"}},
+      {"PgUp on 412 runs drill 411, which ends the run", 412, {kPgUp, kPgDn}, {"T412", "D411"}},
+      {"PgDn on 412 runs drill 413, which ends the run", 412, {kPgDn, kPgDn}, {"T412", "D413"}},
       {"Enter and Space go on; Esc leaves", 382, {"\r", " ", "\x1b"}, {"T382", "T383", "T384"}},
       {"PgUp twice from 385", 385, {kPgUp, "9", kEnd}, {"T385", "T384", "T383"}},
       {"an untested key at a drill prompt leaves", 391, {"\r"}, {"D391"}},
@@ -363,28 +396,36 @@ TEST_F(PagesTest, BackFrom383To382DrawsOverWhat383LeftAndTheTextTurnsWhite) {
 TEST_F(PagesTest, Page390DrawsTheWholeFrameFromTheMenuAndOnlyTheCaptionFrom389) {
   struct Case {
     const char* name;
-    bool from_menu;
-  } cases[] = {{"language menu 1", true}, {"PgDn on 389", false}};
+    int start;  // 0: from the language menu
+    int wrfrm;  // before the run, when not from the menu
+    bool whole;
+  } cases[] = {{"language menu 1", 0, 0, true},
+               {"PgDn on 389", 389, 1, false},
+               {"started with WRFRM 1", 390, 1, true},
+               {"started with WRFRM 2: only 1 asks for the frame", 390, 2, false}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     Restart();
-    if (k.from_menu) {
+    if (k.start == 0) {
       test::WriteBtDat(dir / "BT.DAT", test::NumberedRecords(110));
       menu_keys = {"3", "1", "9"};
       prompt_keys = {kEnd};
       EXPECT_EQ(RunAll(), 0);
     } else {
       OpenBtDat(test::NumberedRecords(110));
-      WRFRM = 1;  // 389 clears it itself
+      WRFRM = static_cast<Integer>(k.wrfrm);
       prompt_keys = {kPgDn, kEnd};
-      EXPECT_TRUE(RunFrom(389));
-      EXPECT_EQ(WRFRM, 0);
+      if (k.start == 390) prompt_keys.pop_front();
+      EXPECT_TRUE(RunFrom(k.start));
+      if (k.start == 389) {
+        EXPECT_EQ(WRFRM, 0);  // 389 clears it itself
+      }
     }
     const Console& s = At("T390");
     EXPECT_EQ(CellsText(s, 19, 1, 25), "1 המר - םישקמ רותיא לוגרת");
     for (int c = 19; c <= 43; ++c) EXPECT_EQ(s.At(c, 1).attr, kBar) << c;
     // The border and the rest of the title bar come only with the whole frame.
-    const bool whole = k.from_menu;
+    const bool whole = k.whole;
     EXPECT_EQ(s.At(1, 5).ch, whole ? 0xB0 : ' ');
     EXPECT_EQ(s.At(80, 12).ch, whole ? 0xB0 : ' ');
     EXPECT_EQ(s.At(5, 24).ch, whole ? 0xB0 : ' ');

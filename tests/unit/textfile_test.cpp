@@ -191,6 +191,7 @@ TEST_F(TextFileTest, RecordsBeyondTheEndLeaveError100PendingAndSilenceText) {
       {"run crossing the end", 0, 3, 7, {3, 4}},
       {"run wholly beyond the end", 0, 6, 8, {}},
       {"short last record", 30, 3, 5, {3, 4}},
+      {"K the largest integer", 0, 32766, 32767, {}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -217,6 +218,12 @@ TEST_F(TextFileTest, RecordsBeyondTheEndLeaveError100PendingAndSilenceText) {
     }
     EXPECT_EQ(IOResult(), 100);
     EXPECT_EQ(I, k.last);
+    // A failed read leaves the record buffer as the last good read left it.
+    EXPECT_EQ(TXTREC5.TX.View(), k.shown.empty() ? "" : "rec" + std::to_string(k.shown.back()));
+    if (!k.shown.empty()) {
+      EXPECT_EQ(con().CursorCol(), 5);
+      EXPECT_EQ(con().CursorRow(), 10 + k.shown.back());
+    }
     EXPECT_EQ(TC, 15);
     // While the error is pending later text stays blank; positioning still works.
     GotoXY(30, 2);
