@@ -13,7 +13,8 @@ BT.DAT) and measures for each:
     time from the key to the last byte of the screen update.
 CPU is the program's own (all its threads) from /proc: schedstat run time in
 nanoseconds, with utime+stime of /proc/<pid>/stat as a cross-check. Per-key figures
-are net of the idle cost over the same time (measured just before). Prints one
+are net of the idle cost over the same time (measured just before), so a key that
+costs less than the idle noise can come out slightly negative. Prints one
 table with the ratio course/baseline; not a test, nothing passes or fails.
 
   python3 bench/menu_bench.py --exe build/daktilorama --data build/data
@@ -361,11 +362,11 @@ def main():
 
     def us(r, phase):
         d = r.get(phase)
-        return None if not d else max(0.0, d["net_cpu_s_per_key"]) * 1e6
+        return None if not d else d["net_cpu_s_per_key"] * 1e6
 
     def bpk(r, phase):
         d = r.get(phase)
-        return None if not d else max(0.0, d["net_bytes_per_key"])
+        return None if not d else d["net_bytes_per_key"]
 
     print()
     print(f"80x25 pty, TERM=xterm-256color; {a.keys} keys a measurement, {a.idle:g} s idle, {a.starts} starts")
@@ -395,6 +396,7 @@ def main():
             ticks = d["cpu_ticks"]
             print(f"  {phase}: {d['seconds']:.2f} s, CPU {fmt(d['cpu_s'], 4)} s (stat: "
                   f"{'n/a' if ticks is None else f'{ticks / CLK_TCK:.2f}'} s), {d['bytes']} bytes"
+                  + (f", gross {1e6 * d['cpu_s'] / d['keys']:.1f} us/key" if "keys" in d and d["cpu_s"] else "")
                   + (f", {d['small_updates']} updates under 500 bytes" if phase == "redraw" else ""))
         print(f"  exit code after 9: {r.get('exit_code')}")
 
