@@ -92,7 +92,7 @@ void NEWTXPAGE() {
     ShadeAt(I, 1);
     ShadeAt(I, 24);
   }
-  I = 24;  // a counted loop leaves the counter at its last value
+  I = 24;  // left at the last row of the side borders, whatever the column loops left
   NORCLR();
   NEXTTXPAGE();
 }
