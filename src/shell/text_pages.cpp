@@ -96,6 +96,15 @@ constexpr std::array<Label, 9> kFingerKeys = {{
     {35, 22, "חוורה ישקמ"_cp},
 }};
 
+// The chapter captions fill the caption's 25 places in the title bar.
+constexpr std::string_view kCaption390 = "1 המר - םישקמ רותיא לוגרת"_cp;
+constexpr std::string_view kCaption399 = "2 המר - םישקמ רותיא לוגרת"_cp;
+constexpr std::string_view kCaption401 = "3 המר - םישקמ רותיא לוגרת"_cp;
+constexpr std::string_view kCaption403 = "        1 המר - ףצר לוגרת"_cp;
+constexpr std::string_view kCaption412 = "        2 המר - ףצר לוגרת"_cp;
+static_assert(kCaption390.size() == 25 && kCaption399.size() == 25 && kCaption401.size() == 25 &&
+              kCaption403.size() == 25 && kCaption412.size() == 25);
+
 // The home keys A S D F and J K L ; by their place in keyboard row 3.
 constexpr std::array<Integer, 8> kHomeKeys = {1, 2, 3, 4, 7, 8, 9, 10};
 
@@ -181,14 +190,14 @@ void PAGE389() {
 }
 
 void PAGE390() {
-  ChapterFrame("1 המר - םישקמ רותיא לוגרת"_cp);
+  ChapterFrame(kCaption390);
   Heading(45, 3, "1 המר םישקמ רותיא לוגרת .3"_cp);
   Text(76, 83);
   TXCONT();
 }
 
 void PAGE399() {
-  ChapterFrame("2 המר - םישקמ רותיא לוגרת"_cp);
+  ChapterFrame(kCaption399);
   CLNLASTLINE();
   Heading(45, 3, "2 המר םישקמ רותיא לוגרת .3"_cp);
   Text(84, 90);
@@ -196,7 +205,7 @@ void PAGE399() {
 }
 
 void PAGE401() {
-  ChapterFrame("3 המר - םישקמ רותיא לוגרת"_cp);
+  ChapterFrame(kCaption401);
   CLNLASTLINE();
   Heading(45, 3, "3 המר םישקמ רותיא לוגרת .3"_cp);
   Text(91, 97);
@@ -204,7 +213,7 @@ void PAGE401() {
 }
 
 void PAGE403() {
-  ChapterFrame("        1 המר - ףצר לוגרת"_cp);
+  ChapterFrame(kCaption403);
   Heading(50, 3, "1 המר - ףצר לוגרת .4"_cp);
   Text(98, 106);
   IRN = 50;
@@ -212,7 +221,7 @@ void PAGE403() {
 }
 
 void PAGE412() {
-  ChapterFrame("        2 המר - ףצר לוגרת"_cp);
+  ChapterFrame(kCaption412);
   Heading(50, 3, "2 המר - ףצר לוגרת .5"_cp);
   Text(107, 109);
   IRN = 50;
