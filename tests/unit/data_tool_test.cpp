@@ -14,7 +14,6 @@
 
 #include "console/cp862.hpp"
 #include "dkdata_lib.hpp"
-#include "keyboard/model.hpp"
 #include "support/course_fixture.hpp"
 #include "varbl.hpp"
 
@@ -222,10 +221,8 @@ TEST(LessonFileBuildTest, PrintsEveryRecordAsTheScreenShowsIt) {
   EXPECT_EQ(v.back(), "# 3 bytes after the last whole record");
 }
 
-class PracticeRuleTest : public ::testing::Test {
- protected:
-  void SetUp() override { FillLegendVectors(); }
-};
+// The shared state at its start-up values, the legend vectors filled.
+class PracticeRuleTest : public test::CourseTest {};
 
 TEST_F(PracticeRuleTest, WhichCharactersEachCourseCanType) {
   struct Case {
