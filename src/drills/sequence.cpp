@@ -195,7 +195,10 @@ void JudgeKey() {
     CH = UpCase(CH);
     STX1 = EXECSTR.View().substr(static_cast<std::size_t>(PTR - 4), 1);
     CHC = UpCase(STX1.At(1));
-    if (CH == CHC) RightKey(); else WrongKey();
+    if (CH == CHC)
+      RightKey();
+    else
+      WrongKey();
   } else if (ENGHEB == 2) {
     CH = UpCase(CH);
     CHL = CH;
@@ -205,7 +208,10 @@ void JudgeKey() {
         break;
       }
     }
-    if (CHL == EXECSTR.At(XX)) RightKey(); else WrongKey();
+    if (CHL == EXECSTR.At(XX))
+      RightKey();
+    else
+      WrongKey();
   }
 }
 
