@@ -145,6 +145,7 @@ struct TerminalPlatform::Impl {
   uint32_t blink_rows = 0;  // rows holding blinking cells (bit r-1 for row r)
   int cursor_row = -1, cursor_col = -1;  // where the terminal's cursor was left
   std::string exit_reset;  // sent after endwin
+  std::string saved_ctype;
 
   Impl(Console& c) : con(c) {}
 
@@ -176,6 +177,7 @@ struct TerminalPlatform::Impl {
     try {
       SetUpCurses();
     } catch (...) {
+      if (!saved_ctype.empty()) std::setlocale(LC_CTYPE, saved_ctype.c_str());
       ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
       throw;
     }
@@ -190,6 +192,8 @@ struct TerminalPlatform::Impl {
 
   void SetUpCurses() {
     // Only the character type: the number formats must keep their decimal point.
+    const char* old_ctype = std::setlocale(LC_CTYPE, nullptr);
+    saved_ctype = old_ctype != nullptr ? old_ctype : "C";
     std::setlocale(LC_CTYPE, "");
     if (!IsUtf8Locale()) std::setlocale(LC_CTYPE, "C.UTF-8");
     inside_tmux = std::getenv("TMUX") != nullptr;
@@ -304,6 +308,7 @@ struct TerminalPlatform::Impl {
     }
     if (alive) ::tcsetattr(in_fd, TCSADRAIN, &saved);
     CloseFiles();
+    if (!saved_ctype.empty()) std::setlocale(LC_CTYPE, saved_ctype.c_str());
     for (int* fd : {&wake_read, &wake_write, &tty_fd}) {
       if (*fd >= 0) ::close(*fd);
       *fd = -1;

@@ -1,0 +1,512 @@
+// The terminal front end on a pseudo-terminal: keys typed into it, the bytes it
+// draws read back, its timing, its signals, and the terminal given back.
+#include "console/terminal/terminal_platform.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <time.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "console/cp862.hpp"
+#include "console/crt.hpp"
+#include "console/terminal/key_decoder.hpp"
+#include "console/terminal/render_rules.hpp"
+
+namespace dk::term {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::literals;
+
+double MsSince(Clock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+// CPU time of the calling thread in seconds.
+double ThreadCpu() {
+  struct timespec ts {};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+std::string Env(const char* name) {
+  const char* v = getenv(name);
+  return v ? v : "";
+}
+
+// A pseudo-terminal whose other side is read continuously (as a terminal would),
+// with the platform on its terminal side.
+class TerminalPlatformTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_term_ = Env("TERM");
+    saved_tmux_ = Env("TMUX");
+    had_tmux_ = getenv("TMUX") != nullptr;
+    setenv("TERM", "xterm-256color", 1);
+    unsetenv("TMUX");
+
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master_, 0);
+    ASSERT_EQ(grantpt(master_), 0);
+    ASSERT_EQ(unlockpt(master_), 0);
+    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave_, 0);
+    SetSize(80, 25);
+    ASSERT_EQ(tcgetattr(slave_, &before_), 0);
+    reader_ = std::thread([this] { ReadLoop(); });
+    watchdog_ = std::thread([this] {
+      std::unique_lock lock(done_mutex_);
+      if (!done_cv_.wait_for(lock, std::chrono::seconds(30), [this] { return done_; })) {
+        std::fprintf(stderr, "terminal platform test hung for 30 s\n");
+        std::abort();
+      }
+    });
+    tp_ = std::make_unique<TerminalPlatform>(con_, slave_, slave_);
+  }
+
+  // Takes over the pseudo-terminal (raw mode), as the first key read would.
+  void Begin() {
+    tp_->KeyPressed();
+    Settle();
+  }
+
+  void TearDown() override {
+    if (tp_) tp_->Restore();
+    tp_.reset();
+    {
+      std::lock_guard lock(done_mutex_);
+      done_ = true;
+    }
+    done_cv_.notify_all();
+    if (watchdog_.joinable()) watchdog_.join();
+    StopReader();
+    if (slave_ >= 0) close(slave_);
+    if (master_ >= 0) close(master_);
+    setenv("TERM", saved_term_.c_str(), 1);
+    if (had_tmux_) setenv("TMUX", saved_tmux_.c_str(), 1);
+  }
+
+  void ReadLoop() {
+    char buf[4096];
+    while (!stop_reader_) {
+      struct pollfd p {master_, POLLIN, 0};
+      if (poll(&p, 1, 10) <= 0) continue;
+      ssize_t n = read(master_, buf, sizeof buf);
+      if (n <= 0) {
+        if (n < 0 && errno == EINTR) continue;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        continue;
+      }
+      std::lock_guard lock(mutex_);
+      out_.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+
+  void StopReader() {
+    stop_reader_ = true;
+    if (reader_.joinable()) reader_.join();
+  }
+
+  void SetSize(int cols, int rows) {
+    struct winsize ws {};
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &ws), 0);
+  }
+
+  // Keys typed on the terminal; call Begin() first, or the line discipline of the
+  // untouched terminal would take Ctrl-C, Backspace and Enter for itself.
+  void Type(std::string_view bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), (ssize_t)bytes.size()); }
+
+  std::string Output() {
+    std::lock_guard lock(mutex_);
+    return out_;
+  }
+  std::size_t OutputSize() {
+    std::lock_guard lock(mutex_);
+    return out_.size();
+  }
+  // Waits (polling the platform's KeyPressed, which draws) until the terminal has
+  // been sent `text` after position `from`.
+  bool AwaitOutput(const std::string& text, std::size_t from = 0, int timeout_ms = 2000) {
+    auto t0 = Clock::now();
+    while (MsSince(t0) < timeout_ms) {
+      tp_->KeyPressed();
+      std::string o = Output();
+      if (o.size() > from && o.find(text, from) != std::string::npos) return true;
+    }
+    return false;
+  }
+  // Lets the terminal side catch up with everything sent so far.
+  void Settle() {
+    std::size_t n = OutputSize();
+    for (int quiet = 0; quiet < 5;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      std::size_t m = OutputSize();
+      quiet = m == n ? quiet + 1 : 0;
+      n = m;
+    }
+  }
+
+  Console con_;
+  std::unique_ptr<TerminalPlatform> tp_;
+  int master_ = -1, slave_ = -1;
+  struct termios before_ {};
+
+ private:
+  std::string saved_term_, saved_tmux_;
+  bool had_tmux_ = false;
+  std::thread reader_, watchdog_;
+  std::mutex done_mutex_;
+  std::condition_variable done_cv_;
+  bool done_ = false;
+  std::atomic<bool> stop_reader_{false};
+  std::mutex mutex_;
+  std::string out_;
+};
+
+TEST_F(TerminalPlatformTest, NothingHappensToTheTerminalBeforeItIsNeeded) {
+  tp_->GetTime();
+  tp_->NoSound();
+  tp_->Restore();
+  Settle();
+  EXPECT_EQ(Output(), "");
+  struct termios now {};
+  ASSERT_EQ(tcgetattr(slave_, &now), 0);
+  EXPECT_EQ(now.c_lflag, before_.c_lflag);
+}
+
+TEST_F(TerminalPlatformTest, KeysComeOutInOrderAsPcKeyBytes) {
+  Begin();
+  Type("\x1b[6~" "a" "\xd7\x90" "\x1bOs" "\r" "\x7f");
+  const uint8_t want[] = {0, 81, 'a', 0x80, '3', 13, 8};
+  for (uint8_t w : want) {
+    EXPECT_EQ(tp_->ReadKey(), w);
+    if (w == 0) {
+      EXPECT_TRUE(tp_->KeyPressed()) << "the scan code waits after the 0";
+    }
+  }
+  EXPECT_FALSE(tp_->KeyPressed());
+}
+
+TEST_F(TerminalPlatformTest, LoneEscIsDecidedPromptly) {
+  Begin();
+  Type("\x1b");
+  auto t0 = Clock::now();
+  EXPECT_EQ(tp_->ReadKey(), 27);
+  double ms = MsSince(t0);
+  EXPECT_GE(ms, kEscTimeoutMs - 5);
+  EXPECT_LT(ms, 250) << "a lone Esc must not wait long";
+}
+
+TEST_F(TerminalPlatformTest, KeyPressedSleepsTheSetWaitAndWakesOnAKey) {
+  Begin();
+  struct Case {
+    int wait_us;
+    double min_ms, max_ms;  // per call
+  } cases[] = {{kKeyPollWaitMicros, 1.9, 4.0}, {5000, 4.9, 7.5}};
+  for (const Case& c : cases) {
+    tp_->SetKeyPollWait(c.wait_us);
+    const int calls = 100;
+    auto t0 = Clock::now();
+    for (int i = 0; i < calls; ++i) ASSERT_FALSE(tp_->KeyPressed());
+    double per_call = MsSince(t0) / calls;
+    EXPECT_GE(per_call, c.min_ms) << c.wait_us << " us";
+    EXPECT_LE(per_call, c.max_ms) << c.wait_us << " us";
+  }
+  // A key ends the wait at once, and stays queued.
+  tp_->SetKeyPollWait(2000000);
+  std::thread typist([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    Type("k");
+  });
+  auto t0 = Clock::now();
+  EXPECT_TRUE(tp_->KeyPressed());
+  EXPECT_LT(MsSince(t0), 500);
+  typist.join();
+  EXPECT_TRUE(tp_->KeyPressed());
+  EXPECT_EQ(tp_->ReadKey(), 'k');
+}
+
+// The sequence drill and the calibration count KeyPressed passes in a loop: such
+// a loop must cost next to nothing beyond the sleep itself, and every pass must
+// be as long as the set wait. The baseline is a bare ppoll of the same wait on the
+// same terminal and an idle pipe, measured in the same run: on a virtual machine
+// the sleep and wake-up alone can cost about 0.5% of a core.
+TEST_F(TerminalPlatformTest, PollingLoopCostsLittleMoreThanABareSleep) {
+  Begin();
+  int idle[2];
+  ASSERT_EQ(pipe(idle), 0);
+  struct Figures {
+    long passes = 0;
+    double cpu_s = 0, wall_s = 0;
+    double UsPerPass() const { return cpu_s / passes * 1e6; }
+    double Share() const { return cpu_s / wall_s; }
+  };
+  auto measure = [](auto&& pass) {
+    Figures f;
+    double cpu0 = ThreadCpu();
+    auto t0 = Clock::now();
+    while (MsSince(t0) < 300) {
+      pass();
+      ++f.passes;
+    }
+    f.wall_s = MsSince(t0) / 1000;
+    f.cpu_s = ThreadCpu() - cpu0;
+    return f;
+  };
+  auto bare_pass = [&] {
+    struct pollfd fds[2] = {{slave_, POLLIN, 0}, {idle[0], POLLIN, 0}};
+    struct timespec ts {0, kKeyPollWaitMicros * 1000L};
+    ppoll(fds, 2, &ts, nullptr);
+  };
+  auto key_pass = [&] { EXPECT_FALSE(tp_->KeyPressed()); };
+  // The lowest of three runs each, alternating, to see past other load on the machine.
+  Figures bare = measure(bare_pass), ours = measure(key_pass);
+  for (int run = 0; run < 2; ++run) {
+    Figures b = measure(bare_pass), o = measure(key_pass);
+    if (b.cpu_s < bare.cpu_s) bare = b;
+    if (o.cpu_s < ours.cpu_s) ours = o;
+  }
+  close(idle[0]);
+  close(idle[1]);
+  std::printf("KeyPressed loop: %ld passes in %.2f s, %.3f%% of a core, %.2f us CPU per pass\n", ours.passes,
+              ours.wall_s, ours.Share() * 100, ours.UsPerPass());
+  std::printf("bare ppoll loop: %ld passes in %.2f s, %.3f%% of a core, %.2f us CPU per pass\n", bare.passes,
+              bare.wall_s, bare.Share() * 100, bare.UsPerPass());
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  // A redraw or a decode on every pass would cost tens of microseconds. (Not
+  // judged in sanitizer builds, whose every instruction costs more.)
+  EXPECT_LT(ours.UsPerPass() - bare.UsPerPass(), 5.0) << "KeyPressed does too much work per pass";
+  EXPECT_LT(ours.Share(), std::max(0.005, bare.Share() * 1.5));
+#endif
+  // Passes as long as the set wait (2 ms: about 145 in 0.3 s).
+  EXPECT_GT(ours.passes, bare.passes * 9 / 10);
+  EXPECT_LE(ours.passes, bare.passes + 5);
+}
+
+TEST_F(TerminalPlatformTest, DelayShowsTheScreenFirstAndKeepsTypedKeys) {
+  Begin();
+  con_.GotoXY(1, 1);
+  con_.Write("delay-mark");
+  std::atomic<bool> seen_during{false};
+  std::thread watcher([&] {
+    auto t0 = Clock::now();
+    while (MsSince(t0) < 150) {
+      if (Output().find("delay-mark") != std::string::npos) {
+        seen_during = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    Type("q");
+  });
+  auto t0 = Clock::now();
+  tp_->Delay(300);
+  double ms = MsSince(t0);
+  watcher.join();
+  EXPECT_TRUE(seen_during) << "the screen was not shown before the delay";
+  EXPECT_GE(ms, 299);
+  EXPECT_LT(ms, 400) << "a key typed during the delay must not end or lengthen it";
+  EXPECT_TRUE(tp_->KeyPressed());
+  EXPECT_EQ(tp_->ReadKey(), 'q');
+}
+
+TEST_F(TerminalPlatformTest, DrawsCodePage862GlyphsThenTurnsTerminalBidiOffAndRepaints) {
+  con_.GotoXY(5, 3);
+  con_.Write("\xc9\xcd\xbb \x80\x81\x9a 12"sv);
+  ASSERT_TRUE(AwaitOutput("\x1b[8l\x1b[?77096h"));
+  std::string o = Output();
+  const std::string glyphs = "╔═╗ אבת 12";
+  std::size_t first = o.find(glyphs);
+  std::size_t bidi = o.find("\x1b[8l\x1b[?77096h");
+  ASSERT_NE(first, std::string::npos) << "glyphs not drawn";
+  EXPECT_LT(first, bidi) << "bidi mode sent before the first refresh";
+  EXPECT_TRUE(AwaitOutput(glyphs, bidi)) << "no repaint after the bidi mode";
+}
+
+TEST_F(TerminalPlatformTest, SendsOnlyWhatChanged) {
+  con_.GotoXY(1, 1);
+  con_.Write("first screen");
+  ASSERT_TRUE(AwaitOutput("first screen"));
+  Settle();
+  std::size_t base = OutputSize();
+  for (int i = 0; i < 50; ++i) tp_->KeyPressed();
+  Settle();
+  EXPECT_EQ(OutputSize(), base) << "an unchanged screen is sent again";
+
+  con_.GotoXY(40, 12);
+  con_.Write('Z');
+  ASSERT_TRUE(AwaitOutput("Z", base));
+  Settle();
+  std::size_t sent = OutputSize() - base;
+  std::printf("one changed cell: %zu bytes sent\n", sent);
+  EXPECT_LT(sent, 100u);
+}
+
+TEST_F(TerminalPlatformTest, BlinkingCellsAreRedrawnAboutTwiceASecond) {
+  // Steady screen first: nothing is sent while polling.
+  con_.GotoXY(1, 1);
+  con_.Write("steady");
+  ASSERT_TRUE(AwaitOutput("steady"));
+  Settle();
+  auto changes_in = [this](int ms) {
+    int changes = 0;
+    std::size_t last = OutputSize();
+    auto t0 = Clock::now();
+    while (MsSince(t0) < ms) {
+      tp_->KeyPressed();
+      std::size_t now = OutputSize();
+      if (now != last) {
+        ++changes;
+        // One change is one burst of output; let it finish.
+        for (int k = 0; k < 10; ++k) tp_->KeyPressed();
+        last = OutputSize();
+      }
+    }
+    return changes;
+  };
+  EXPECT_EQ(changes_in(300), 0);
+
+  con_.GotoXY(10, 5);
+  con_.TextColor(132);  // blinking red
+  con_.Write("BLINK");
+  int changes = changes_in(900);
+  // The first draw, then a phase change every kBlinkHalfPeriodMs: 4 or 5.
+  EXPECT_GE(changes, 3);
+  EXPECT_LE(changes, 6);
+}
+
+TEST_F(TerminalPlatformTest, TerminalModesAndHandlersAreGivenBack) {
+  struct sigaction old_term {};
+  sigaction(SIGTERM, nullptr, &old_term);
+  tp_->KeyPressed();
+  struct termios during {};
+  ASSERT_EQ(tcgetattr(slave_, &during), 0);
+  EXPECT_EQ(during.c_lflag & (ICANON | ECHO | ISIG), 0u) << "not in raw mode";
+  EXPECT_EQ(during.c_iflag & (ICRNL | IXON), 0u);
+  struct sigaction installed {};
+  sigaction(SIGTERM, nullptr, &installed);
+  EXPECT_NE(installed.sa_handler, old_term.sa_handler);
+
+  tp_->Restore();
+  tp_->Restore();  // idempotent
+  struct termios after {};
+  ASSERT_EQ(tcgetattr(slave_, &after), 0);
+  EXPECT_EQ(after.c_iflag, before_.c_iflag);
+  EXPECT_EQ(after.c_oflag, before_.c_oflag);
+  EXPECT_EQ(after.c_lflag, before_.c_lflag);
+  EXPECT_EQ(after.c_cflag, before_.c_cflag);
+  EXPECT_EQ(0, memcmp(after.c_cc, before_.c_cc, sizeof after.c_cc));
+  struct sigaction back {};
+  sigaction(SIGTERM, nullptr, &back);
+  EXPECT_EQ(back.sa_handler, old_term.sa_handler);
+
+  Settle();
+  std::string o = Output();
+  std::size_t leave = o.rfind("\x1b[?1049l");
+  ASSERT_NE(leave, std::string::npos) << "alternate screen not left";
+  EXPECT_NE(o.find("\x1b[8h\x1b[?77096l", leave), std::string::npos) << "bidi mode not restored";
+  EXPECT_NE(o.find("\x1b[?25h", leave), std::string::npos) << "cursor not made visible";
+}
+
+TEST_F(TerminalPlatformTest, CtrlCStopsLikeAnInterrupt) {
+  Begin();
+  Type("\x03");
+  try {
+    tp_->ReadKey();
+    FAIL() << "Ctrl-C did not stop";
+  } catch (const ProgramStop& stop) {
+    EXPECT_EQ(stop.exit_code, 128 + SIGINT);
+    EXPECT_EQ(stop.signal, SIGINT);
+    EXPECT_EQ(stop.message, "");
+  }
+}
+
+TEST_F(TerminalPlatformTest, StopSignalsEndEveryWait) {
+  struct Case {
+    int sig;
+    const char* wait;
+  } cases[] = {{SIGTERM, "ReadKey"}, {SIGHUP, "KeyPressed"}, {SIGINT, "Delay"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(strsignal(c.sig)) + " in " + c.wait);
+    tp_ = std::make_unique<TerminalPlatform>(con_, slave_, slave_);
+    tp_->KeyPressed();
+    struct sigaction now {};
+    sigaction(c.sig, nullptr, &now);
+    ASSERT_NE(now.sa_handler, SIG_DFL) << "no handler: the signal would end the tests";
+    // From another thread while the platform waits: the handler must wake the wait.
+    std::thread sender([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      kill(getpid(), c.sig);
+    });
+    auto t0 = Clock::now();
+    bool stopped = false;
+    try {
+      if (std::string(c.wait) == "ReadKey") tp_->ReadKey();
+      if (std::string(c.wait) == "KeyPressed")
+        while (MsSince(t0) < 2000) tp_->KeyPressed();
+      if (std::string(c.wait) == "Delay") tp_->Delay(2000);
+    } catch (const ProgramStop& stop) {
+      stopped = true;
+      EXPECT_EQ(stop.exit_code, 128 + c.sig);
+      EXPECT_EQ(stop.signal, c.sig);
+    }
+    sender.join();
+    EXPECT_TRUE(stopped);
+    EXPECT_LT(MsSince(t0), 1000);
+    tp_->Restore();
+  }
+}
+
+TEST_F(TerminalPlatformTest, TerminalThatGoesAwayEndsTheWait) {
+  tp_->KeyPressed();
+  StopReader();
+  close(master_);
+  master_ = -1;
+  auto t0 = Clock::now();
+  try {
+    tp_->ReadKey();
+    FAIL() << "no stop";
+  } catch (const ProgramStop& stop) {
+    EXPECT_EQ(stop.signal, SIGHUP);
+  }
+  tp_->Restore();
+  EXPECT_LT(MsSince(t0), 1000) << "hung on a terminal that is gone";
+}
+
+TEST_F(TerminalPlatformTest, SmallTerminalShowsTheMessageUntilResized) {
+  con_.GotoXY(1, 1);
+  con_.Write("course screen");
+  ASSERT_TRUE(AwaitOutput("course screen"));
+  Settle();
+  std::size_t base = OutputSize();
+  SetSize(60, 20);
+  kill(getpid(), SIGWINCH);  // the pseudo-terminal is not ours to signal by itself
+  ASSERT_TRUE(AwaitOutput(TooSmallMessage(60, 20), base));
+  Settle();
+  base = OutputSize();
+  SetSize(80, 25);
+  kill(getpid(), SIGWINCH);
+  EXPECT_TRUE(AwaitOutput("course screen", base)) << "screen not back after the resize";
+}
+
+}  // namespace
+}  // namespace dk::term

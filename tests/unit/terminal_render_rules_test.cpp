@@ -1,0 +1,161 @@
+// How the terminal front end maps PC attributes to terminal colours, and its
+// control strings.
+#include "console/terminal/render_rules.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+#include "console/console.hpp"
+
+namespace dk::term {
+namespace {
+
+// Curses colour numbers.
+constexpr int kBlack = 0, kRed = 1, kGreen = 2, kYellow = 3, kBlue = 4, kMagenta = 5, kCyan = 6, kWhite = 7;
+
+TEST(TerminalRenderRulesTest, ColourModeFromTheTerminalsColoursAndPairs) {
+  struct Case {
+    bool has;
+    int colours, pairs;
+    ColourMode want;
+  } cases[] = {
+      {true, 256, 65536, ColourMode::kSixteen},  // xterm-256color, tmux-256color
+      {true, 16, 256, ColourMode::kSixteen},
+      {true, 16, 129, ColourMode::kSixteen},
+      {true, 16, 128, ColourMode::kEight},  // one pair short of 128 combinations
+      {true, 8, 64, ColourMode::kEight},    // Debian's xterm, screen, linux
+      {true, 8, 63, ColourMode::kMono},
+      {false, 0, 0, ColourMode::kMono},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ChooseColourMode(c.has, c.colours, c.pairs), c.want) << c.colours << " colours, " << c.pairs << " pairs";
+}
+
+TEST(TerminalRenderRulesTest, PcColoursInCursesOrder) {
+  const int want[16] = {kBlack,     kBlue,     kGreen,     kCyan,     kRed,     kMagenta,     kYellow,     kWhite,
+                        kBlack + 8, kBlue + 8, kGreen + 8, kCyan + 8, kRed + 8, kMagenta + 8, kYellow + 8, kWhite + 8};
+  for (int pc = 0; pc < 16; ++pc) EXPECT_EQ(CursesColour(pc), want[pc]) << "PC colour " << pc;
+}
+
+// Every combination a cell can show has its own pair, within the pairs the mode
+// needs, and every look refers to a pair that exists with the right colours.
+TEST(TerminalRenderRulesTest, PairsCoverEveryAttribute) {
+  struct ModeCase {
+    ColourMode mode;
+    std::size_t count;
+    int max_pair;
+  } modes[] = {{ColourMode::kSixteen, 128, 128}, {ColourMode::kEight, 63, 63}};
+  for (const ModeCase& m : modes) {
+    std::vector<PairDef> pairs = ColourPairs(m.mode);
+    EXPECT_EQ(pairs.size(), m.count);
+    std::map<int, PairDef> by_number;
+    for (const PairDef& p : pairs) {
+      EXPECT_GE(p.pair, 1);
+      EXPECT_LE(p.pair, m.max_pair);
+      EXPECT_TRUE(by_number.emplace(p.pair, p).second) << "pair " << p.pair << " twice";
+    }
+    for (int a = 0; a < 256; ++a) {
+      for (bool off : {false, true}) {
+        Look look = CellLook(static_cast<uint8_t>(a), off, m.mode);
+        ASSERT_TRUE(by_number.count(look.pair)) << "attribute " << a << " uses pair " << look.pair;
+        const PairDef& p = by_number[look.pair];
+        int fg = Attr::Fg(static_cast<uint8_t>(a)), bg = Attr::Bg(static_cast<uint8_t>(a));
+        if (off && Attr::Blink(static_cast<uint8_t>(a))) fg = bg;
+        EXPECT_EQ(p.bg, CursesColour(bg)) << "attribute " << a;
+        if (look.blank) continue;  // black on black drawn as a blank
+        if (m.mode == ColourMode::kSixteen) {
+          EXPECT_EQ(p.fg, CursesColour(fg)) << "attribute " << a;
+          EXPECT_FALSE(look.bold);
+        } else if (fg == 8 && bg == 0) {
+          EXPECT_EQ(p.fg, kWhite) << "dark gray on black falls back to light gray";
+        } else {
+          EXPECT_EQ(p.fg, CursesColour(fg & 7)) << "attribute " << a;
+          EXPECT_EQ(look.bold, fg >= 8) << "attribute " << a;
+        }
+      }
+    }
+  }
+}
+
+TEST(TerminalRenderRulesTest, CellLooks) {
+  const uint8_t yellow_on_black = Attr::Make(14, 0, false);
+  const uint8_t blinking_red_on_gray = Attr::Make(4, 7, true);
+  const uint8_t blinking_white_on_black = Attr::Make(15, 0, true);
+  const uint8_t black_on_black = Attr::Make(0, 0, false);
+  struct Case {
+    const char* name;
+    uint8_t attr;
+    bool blink_off;
+    ColourMode mode;
+    Look want;
+  } cases[] = {
+      {"yellow, 16 colours", yellow_on_black, false, ColourMode::kSixteen, {1 + 14, false, false, false}},
+      {"yellow, 8 colours: brown made bold", yellow_on_black, false, ColourMode::kEight, {6, true, false, false}},
+      {"yellow, mono", yellow_on_black, false, ColourMode::kMono, {0, true, false, false}},
+      {"blinking red shown", blinking_red_on_gray, false, ColourMode::kSixteen, {1 + 4 + 16 * 7, false, false, false}},
+      {"blinking red hidden: gray on gray", blinking_red_on_gray, true, ColourMode::kSixteen,
+       {1 + 7 + 16 * 7, false, false, false}},
+      {"blinking red hidden, 8 colours", blinking_red_on_gray, true, ColourMode::kEight, {7 + 8 * 7, false, false, false}},
+      {"blinking red hidden, mono", blinking_red_on_gray, true, ColourMode::kMono, {0, false, true, true}},
+      {"blinking white hidden, 8 colours: a blank", blinking_white_on_black, true, ColourMode::kEight,
+       {7, false, false, true}},
+      {"steady cell unaffected by the blink phase", yellow_on_black, true, ColourMode::kSixteen,
+       {1 + 14, false, false, false}},
+      {"black on black, 16 colours", black_on_black, false, ColourMode::kSixteen, {1, false, false, false}},
+      {"black on black, 8 colours: a blank", black_on_black, false, ColourMode::kEight, {7, false, false, true}},
+  };
+  for (const Case& c : cases) {
+    Look got = CellLook(c.attr, c.blink_off, c.mode);
+    EXPECT_EQ(got, c.want) << c.name << ": pair " << got.pair << " bold " << got.bold << " reverse " << got.reverse
+                           << " blank " << got.blank;
+  }
+}
+
+TEST(TerminalRenderRulesTest, BlinkPhases) {
+  EXPECT_FALSE(BlinkHidden(0));
+  EXPECT_FALSE(BlinkHidden(kBlinkHalfPeriodMs - 1));
+  EXPECT_TRUE(BlinkHidden(kBlinkHalfPeriodMs));
+  EXPECT_FALSE(BlinkHidden(2 * kBlinkHalfPeriodMs));
+  EXPECT_EQ(NextBlinkChange(0), kBlinkHalfPeriodMs);
+  EXPECT_EQ(NextBlinkChange(kBlinkHalfPeriodMs), 2 * kBlinkHalfPeriodMs);
+  // About twice a second.
+  EXPECT_GE(kBlinkHalfPeriodMs, 200);
+  EXPECT_LE(kBlinkHalfPeriodMs, 300);
+}
+
+TEST(TerminalRenderRulesTest, TooSmallMessageSaysWhatIsNeededAndWhatThereIs) {
+  std::string m = TooSmallMessage(60, 20);
+  EXPECT_NE(m.find("80x25"), std::string::npos) << m;
+  EXPECT_NE(m.find("60x20"), std::string::npos) << m;
+  EXPECT_EQ(m.find('\n'), std::string::npos);
+  EXPECT_LE(m.size(), 60u) << "fits a 60-column terminal";
+}
+
+TEST(TerminalRenderRulesTest, StripPadding) {
+  struct Case {
+    const char* cap;
+    const char* want;
+  } cases[] = {
+      {"\x1b[?1049l\x1b[23;0;0t", "\x1b[?1049l\x1b[23;0;0t"},
+      {"\x1b[?5h$<100/>\x1b[?5l", "\x1b[?5h\x1b[?5l"},
+      {"\x1b[H\x1b[J$<50>", "\x1b[H\x1b[J"},
+      {"$<5*>", ""},
+      {"cost $5", "cost $5"},
+      {"$<unclosed", "$<unclosed"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(StripPadding(c.cap), c.want) << c.cap;
+}
+
+TEST(TerminalRenderRulesTest, BidiModeStrings) {
+  EXPECT_EQ(BidiOff(false), "\x1b[8l\x1b[?77096h");
+  EXPECT_EQ(BidiOn(false), "\x1b[8h\x1b[?77096l");
+  // Inside tmux, also wrapped for the terminal outside, every Esc doubled.
+  EXPECT_EQ(BidiOff(true), "\x1b[8l\x1b[?77096h\x1bPtmux;\x1b\x1b[8l\x1b\x1b[?77096h\x1b\\");
+  EXPECT_EQ(BidiOn(true), "\x1b[8h\x1b[?77096l\x1bPtmux;\x1b\x1b[8h\x1b\x1b[?77096l\x1b\\");
+}
+
+}  // namespace
+}  // namespace dk::term
