@@ -20,9 +20,11 @@ def golden_text(name):
 
 
 def assert_screen(s, name, mark):
-    lines = s.wait_for(mark)
-    got, want = tmuxlib.text_lines(lines), golden_text(name)
-    assert got == want, "screen differs from %s:\n%s" % (name, "\n".join(lines))
+    """Waits for the screen to show the golden screen's text lines (the screen may
+    arrive in pieces); on a timeout the message shows the screen there was."""
+    want = golden_text(name)
+    s.wait_for(mark)
+    s.wait_until(lambda ls: tmuxlib.text_lines(ls) == want, what="the screen of %s" % name)
 
 
 def assert_nothing_written(directory, data):
@@ -69,7 +71,7 @@ def test_esc_at_the_menu_is_refused(env):
     # Refused: the program is still there a little later, the menu unchanged.
     time.sleep(0.4)
     assert not s.dead()
-    assert tmuxlib.text_lines(s.lines()) == golden_text("main_menu.txt")
+    assert_screen(s, "main_menu.txt", MAIN_MENU_MARK)
     t0 = time.monotonic()
     s.send_keys("9")
     assert s.wait_exit() == (0, None)
@@ -95,8 +97,8 @@ def test_resize_shows_the_message_then_the_screen(env):
     assert_screen(s, "main_menu.txt", MAIN_MENU_MARK)
     # Larger than needed: the screen at the top left, the rest blank.
     s.resize(100, 30)
-    lines = s.wait_until(lambda ls: len(ls) == 30 and MAIN_MENU_MARK in ls[2], what="the 100x30 window")
-    assert tmuxlib.text_lines(lines) == golden_text("main_menu.txt")
+    want = golden_text("main_menu.txt")
+    s.wait_until(lambda ls: len(ls) == 30 and tmuxlib.text_lines(ls) == want, what="the menu in a 100x30 window")
     s.send_keys("9")
     assert s.wait_exit() == (0, None)
 
