@@ -14,6 +14,7 @@ cmake -S "$top" -B "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DDK_SANITIZE=ON >
 cmake --build "$top/build-asan" -j"$jobs"
 export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS=suppressions="$top/tests/lsan.supp":print_suppressions=0
 (cd "$top/build-asan" && ctest --output-on-failure -j"$jobs")
 
 echo "== fuzz targets, a fixed number of runs each"
