@@ -57,13 +57,14 @@ class TerminalPlatformTest : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_term_ = Env("TERM");
+    had_term_ = getenv("TERM") != nullptr;
     saved_tmux_ = Env("TMUX");
     had_tmux_ = getenv("TMUX") != nullptr;
     setenv("TERM", "xterm-256color", 1);
     unsetenv("TMUX");
 
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master_, 0);
+    if (master_ < 0) GTEST_SKIP() << "no pseudo-terminals on this machine";
     ASSERT_EQ(grantpt(master_), 0);
     ASSERT_EQ(unlockpt(master_), 0);
     slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
@@ -99,7 +100,11 @@ class TerminalPlatformTest : public ::testing::Test {
     StopReader();
     if (slave_ >= 0) close(slave_);
     if (master_ >= 0) close(master_);
-    setenv("TERM", saved_term_.c_str(), 1);
+    if (had_term_) {
+      setenv("TERM", saved_term_.c_str(), 1);
+    } else {
+      unsetenv("TERM");
+    }
     if (had_tmux_) setenv("TMUX", saved_tmux_.c_str(), 1);
   }
 
@@ -172,7 +177,7 @@ class TerminalPlatformTest : public ::testing::Test {
 
  private:
   std::string saved_term_, saved_tmux_;
-  bool had_tmux_ = false;
+  bool had_term_ = false, had_tmux_ = false;
   std::thread reader_, watchdog_;
   std::mutex done_mutex_;
   std::condition_variable done_cv_;
