@@ -147,7 +147,7 @@ TEST(KeyDecoderTest, TableOfByteSequences) {
 
       // UTF-8.
       {"Hebrew alef and tav", {{0, "\xd7\x90\xd7\xaa"}}, B(0x80) + B(0x9A)},
-      {"Hebrew word", {{0, "שלום"}}, std::string("שלום"_cp)},
+      {"Hebrew word", {{0, "שלום"}}, B(0x99) + B(0x8C) + B(0x85) + B(0x8D)},
       {"Hebrew letter split across reads", {{0, "\xd7"}, {5, "\x90"}}, B(0x80)},
       {"other code page 862 characters", {{0, "á░ß"}}, B(0xA0) + B(0xB0) + B(0xE1)},
       {"characters outside code page 862", {{0, "é€😀"}}, U + U + U},
