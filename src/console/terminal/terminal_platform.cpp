@@ -287,7 +287,11 @@ struct TerminalPlatform::Impl {
   void Restore() {
     if (restored) return;
     restored = true;
-    if (!started) return;
+    if (!started) {
+      if (tty_fd >= 0) ::close(tty_fd);
+      tty_fd = -1;
+      return;
+    }
     g_crash.active = 0;
     tone.NoSound();
     tone.Close();
