@@ -544,10 +544,12 @@ TEST_F(KeyDrillTest, PromptBetweenSeriesAndTheStartOfTheNext) {
     std::string prompt_screen;
     uint8_t message_attr = 0, prompt_attr = 0, box_attr = 0xFF;
     std::string row20, row22;
+    uint8_t wiped_attr = 0xFF;
     at_trial = [&] {
       if (trial_waits == 20) {  // series 2, trial 1
         row20 = test::CellsText(con(), 35, 20, 15);
         row22 = test::CellsText(con(), 20, 22, 30);
+        wiped_attr = con().At(35, 20).attr;
         return std::string(kEsc);
       }
       return RightKey();
@@ -571,6 +573,7 @@ TEST_F(KeyDrillTest, PromptBetweenSeriesAndTheStartOfTheNext) {
     // Series 2 began: its first trial wiped the message and the prompt.
     EXPECT_EQ(row20, std::string(15, ' '));
     EXPECT_EQ(row22, std::string(30, ' '));
+    EXPECT_EQ(wiped_attr, Steady(0));  // wiped in black
     EXPECT_EQ(Percent(1), " 100%  ");
     EXPECT_EQ(SWOUT, 0);
     EXPECT_EQ(CH, 27);
