@@ -285,7 +285,10 @@ def measure_session(t, cwd, a):
 
 
 def fmt(v, digits):
-    return "n/a" if v is None else f"{v:.{digits}f}"
+    if v is None:
+        return "n/a"
+    text = f"{v:.{digits}f}"
+    return text[1:] if text.startswith("-") and float(text) == 0 else text
 
 
 def ratio(a, b):
