@@ -612,6 +612,10 @@ TEST_F(KeyDrillTest, EscInTheFirstTrialLeavesTheTargetAndABlankTable) {
     EXPECT_TRUE(keys.events.empty());
     EXPECT_EQ(CH, 27);
     EXPECT_EQ(SWOUT, 0);  // FUNKEY1 leaves the latch alone
+    // Legends at levels 1 and 2, empty frames at level 3.
+    EXPECT_EQ(test::CellsText(con(), 6, 6, 1), level == 3 ? " " : "1");
+    EXPECT_EQ(test::CellsText(con(), 10, 12, 1), level == 3 ? " " : "A");
+    EXPECT_EQ(test::CellsText(con(), 8, 12, 1), "│");
     if (level == 1) {
       const int x1 = 5 * MAKAS + 2 * LINE - 3, y1 = 4 + 3 * LINE;
       if (LINE == 5)
