@@ -5,7 +5,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -350,6 +352,121 @@ TEST(ToneTest, DiskDriverOutputHasTheRequestedFrequency) {
     EXPECT_LT(ms, 1500.0);
   }
   fs::remove_all(dir);
+}
+
+// A sound server that hangs, made from SDL's disk driver writing into a named pipe
+// that nobody reads yet: opening the pipe for writing blocks until a reader comes.
+class StuckDevice {
+ public:
+  StuckDevice() {
+    char tmpl[] = "/tmp/dk_tone_fifo_XXXXXX";
+    dir_ = ::mkdtemp(tmpl) ? tmpl : "";
+    fifo_ = dir_ + "/dev.raw";
+    ok_ = !dir_.empty() && ::mkfifo(fifo_.c_str(), 0600) == 0;
+    driver_.emplace("SDL_AUDIODRIVER", "disk");
+    file_.emplace("SDL_DISKAUDIOFILE", fifo_);
+  }
+  ~StuckDevice() {
+    if (reader_ >= 0) ::close(reader_);
+    file_.reset();
+    driver_.reset();
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+  bool ok() const { return ok_; }
+  // The reader arrives: the blocked open goes through.
+  void Release() { reader_ = ::open(fifo_.c_str(), O_RDONLY | O_NONBLOCK); }
+  // Reads what the device wrote within `ms`, as samples.
+  std::vector<int16_t> Read(int ms) {
+    std::vector<int16_t> got;
+    auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (Clock::now() < end) {
+      pollfd p{reader_, POLLIN, 0};
+      if (::poll(&p, 1, 10) <= 0) continue;
+      int16_t buf[4096];
+      ssize_t n = ::read(reader_, buf, sizeof buf);
+      if (n > 0) got.insert(got.end(), buf, buf + n / 2);
+    }
+    return got;
+  }
+  // The reader leaves: the device's next write fails and SDL drops the device.
+  void HangUp() {
+    if (reader_ >= 0) ::close(reader_);
+    reader_ = -1;
+  }
+
+ private:
+  std::string dir_, fifo_;
+  bool ok_ = false;
+  int reader_ = -1;
+  std::optional<ScopedEnv> driver_, file_;
+};
+
+double MsSince(Clock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+TEST(ToneTest, OpenStopsWaitingForAHangingDeviceWhichMayStillCome) {
+  StuckDevice dev;
+  ASSERT_TRUE(dev.ok());
+  Tone tone;
+  auto t0 = Clock::now();
+  EXPECT_FALSE(tone.Open());
+  double waited = MsSince(t0);
+  EXPECT_GE(waited, Tone::kOpenWaitMs - 50);
+  EXPECT_LT(waited, Tone::kOpenWaitMs + 1500);
+  EXPECT_FALSE(tone.Audible());
+  tone.Sound(800);  // asked for while the device is not there yet
+
+  dev.Release();
+  ASSERT_TRUE(WaitFor([&] { return tone.Audible(); })) << "the late device never opened";
+  std::vector<int16_t> v = dev.Read(300);
+  std::vector<size_t> edges = RisingEdges(v);
+  ASSERT_GE(edges.size(), 5u) << "no tone reached the late device";
+  for (size_t i = 1; i < edges.size(); ++i) ASSERT_EQ(edges[i] - edges[i - 1], size_t(kRate / 800));
+
+  dev.HangUp();
+  auto c0 = Clock::now();
+  tone.Close();
+  EXPECT_LT(MsSince(c0), Tone::kCloseWaitMs + 500.0);
+  EXPECT_FALSE(tone.Audible());
+}
+
+TEST(ToneTest, CloseLeavesADeviceStuckInItsOpenBehind) {
+  // Run in a child process: the stuck open stays inside SDL for good, which would
+  // spoil every later test in this one.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        StuckDevice dev;
+        int fails = dev.ok() ? 0 : 1;
+        {
+          Tone tone;
+          tone.OpenAsync();
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          auto c0 = Clock::now();
+          tone.Close();
+          fails += MsSince(c0) > Tone::kCloseWaitMs + 500.0 ? 2 : 0;
+          // Silent for good, and nothing throws or waits any more.
+          tone.Sound(300);
+          auto o0 = Clock::now();
+          fails += tone.Open() ? 4 : 0;
+          fails += tone.Audible() ? 8 : 0;
+          fails += MsSince(o0) > 50.0 ? 16 : 0;
+          tone.NoSound();
+        }
+        {
+          // The destructor alone is bounded the same way.
+          std::optional<Tone> other;
+          other.emplace();
+          other->Sound(150);
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          auto d0 = Clock::now();
+          other.reset();
+          fails += MsSince(d0) > Tone::kCloseWaitMs + 500.0 ? 32 : 0;
+        }
+        std::_Exit(fails);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

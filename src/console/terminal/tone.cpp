@@ -9,6 +9,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -51,10 +52,19 @@ void SilenceLibraries() {
   SDL_LogSetOutputFunction(&QuietSdlLog, nullptr);
 }
 
+// Runs on the helper threads: every signal stays with the main thread.
+void BlockAllSignals() {
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, nullptr);
+}
+
 }  // namespace
 
 struct Tone::Impl {
-  enum class State { kClosed, kOpening, kOpen, kFailed };
+  // kAbandoned: a Tone whose device got stuck inside the sound library at Close;
+  // it stays silent for good and never touches SDL again.
+  enum class State { kClosed, kOpening, kOpen, kFailed, kAbandoned };
 
   std::atomic<int> hz{0};
   std::atomic<int64_t> played{0};
@@ -80,10 +90,7 @@ struct Tone::Impl {
 
   // Runs on the opener thread.
   void OpenDevice() {
-    sigset_t all;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, nullptr);
-
+    BlockAllSignals();  // SDL's audio thread, made here, inherits the mask
     SilenceLibraries();
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     bool ok = false;
@@ -117,31 +124,65 @@ struct Tone::Impl {
     opener = std::thread([this] { OpenDevice(); });
   }
 
-  void Close() {
+  // Waits up to `limit` for the outcome of an open under way; true when open.
+  bool AwaitOpen(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex);
+    changed.wait_for(lock, limit, [this] { return state != State::kOpening; });
+    return state == State::kOpen;
+  }
+
+  // Releases the device and SDL's audio, on a helper thread so that a sound
+  // server that hangs (in the open still running, or in the close) cannot hold the
+  // caller longer than `limit`. False when it did: the helper is left running
+  // inside SDL with this object, which must then never be freed.
+  bool Close(std::chrono::milliseconds limit) {
     hz.store(0);
-    if (opener.joinable()) opener.join();
-    if (device != 0) {
-      SDL_CloseAudioDevice(device);  // waits for a running callback to finish
-      device = 0;
+    {
+      std::lock_guard lock(mutex);
+      if (state == State::kClosed || state == State::kAbandoned) return true;
     }
-    if (sdl_started) {
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
-      sdl_started = false;
+    std::thread closer([this] {
+      BlockAllSignals();
+      if (opener.joinable()) opener.join();
+      if (device != 0) {
+        SDL_CloseAudioDevice(device);  // waits for a running callback to finish
+        device = 0;
+      }
+      if (sdl_started) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        sdl_started = false;
+      }
+      std::lock_guard lock(mutex);
+      state = State::kClosed;
+      changed.notify_all();
+    });
+    std::unique_lock lock(mutex);
+    bool done = changed.wait_for(lock, limit, [this] { return state == State::kClosed; });
+    lock.unlock();
+    if (done) {
+      closer.join();
+    } else {
+      closer.detach();
     }
-    std::lock_guard lock(mutex);
-    state = State::kClosed;
+    return done;
   }
 };
 
+namespace {
+constexpr std::chrono::milliseconds kOpenWait{Tone::kOpenWaitMs};
+constexpr std::chrono::milliseconds kCloseWait{Tone::kCloseWaitMs};
+}  // namespace
+
 Tone::Tone() : impl_(std::make_unique<Impl>()) {}
 
-Tone::~Tone() { impl_->Close(); }
+Tone::~Tone() {
+  // Stuck in the sound library: leave the object to the thread still using it.
+  if (!impl_->Close(kCloseWait)) (void)impl_.release();
+}
 
 bool Tone::Open() {
   impl_->StartOpening();
-  std::unique_lock lock(impl_->mutex);
-  impl_->changed.wait(lock, [this] { return impl_->state != Impl::State::kOpening; });
-  return impl_->state == Impl::State::kOpen;
+  return impl_->AwaitOpen(kOpenWait);
 }
 
 void Tone::OpenAsync() { impl_->StartOpening(); }
@@ -153,7 +194,12 @@ void Tone::Sound(int hz) {
 
 void Tone::NoSound() { impl_->hz.store(0, std::memory_order_relaxed); }
 
-void Tone::Close() { impl_->Close(); }
+void Tone::Close() {
+  if (impl_->Close(kCloseWait)) return;
+  (void)impl_.release();  // still in use by a thread stuck inside SDL: never freed
+  impl_ = std::make_unique<Impl>();
+  impl_->state = Impl::State::kAbandoned;
+}
 
 bool Tone::Audible() const {
   std::lock_guard lock(impl_->mutex);

@@ -36,18 +36,24 @@ class SquareWave {
 // it: the first Sound starts the opening when nothing has yet (and plays as soon as
 // the device is there), OpenAsync starts it ahead of time. A device that cannot be
 // opened leaves the tone silent until Close; nothing is written to the terminal on
-// the way (ALSA and SDL messages are swallowed).
+// the way (ALSA and SDL messages are swallowed). Waits are bounded: a sound server
+// that hangs holds Open for at most kOpenWaitMs (the device may still come later)
+// and Close or the destructor for at most kCloseWaitMs, after which the stuck
+// device is left behind and this Tone stays silent for good.
 class Tone {
  public:
   static constexpr int kSampleRate = 48000;
   static constexpr int kBufferSamples = 512;
+  static constexpr int kOpenWaitMs = 1000;
+  static constexpr int kCloseWaitMs = 500;
 
   Tone();
   ~Tone();
   Tone(const Tone&) = delete;
   Tone& operator=(const Tone&) = delete;
   // Opens the audio device and waits for the outcome; false (and silence from then
-  // on) when there is none. Returns at once when the outcome is known already.
+  // on) when there is none, or when it is not there within kOpenWaitMs. Returns at
+  // once when the outcome is known already.
   bool Open();
   // Starts opening the device in the background, if that has not begun yet.
   void OpenAsync();
