@@ -112,6 +112,7 @@ struct Tone::Impl {
         ok = true;
       }
     }
+    SDL_TLSCleanup();  // SDL's per-thread data (its error text) of this thread, which ends here
     std::lock_guard lock(mutex);
     state = ok ? State::kOpen : State::kFailed;
     changed.notify_all();
@@ -152,6 +153,7 @@ struct Tone::Impl {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         sdl_started = false;
       }
+      SDL_TLSCleanup();
       std::lock_guard lock(mutex);
       state = State::kClosed;
       changed.notify_all();
