@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds, and runs every test: the normal build, then the
-# whole suite again built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# whole suite again built with AddressSanitizer and UndefinedBehaviorSanitizer, the
+# fuzz targets, and a scripted course run under valgrind.
 set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
 "$top/scripts/setup.sh" --test
@@ -19,3 +20,6 @@ export LSAN_OPTIONS=suppressions="$top/tests/lsan.supp":print_suppressions=0
 
 echo "== fuzz targets, a fixed number of runs each"
 "$top/scripts/fuzz.sh"
+
+echo "== memory: a scripted course run under valgrind"
+"$top/scripts/memcheck.sh" "$top/build"
