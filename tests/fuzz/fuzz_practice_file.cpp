@@ -1,6 +1,8 @@
 // Any bytes as a practice file, read into the line table of either language.
-// The first input byte chooses the language (its low bit: 0 English, 1 Hebrew);
-// the rest is the file.
+// The first input byte chooses the language (its low bit: 0 English, 1 Hebrew)
+// and, with its second bit, whether the rest is the file as it is or, to reach
+// the UTF-8 reading more often, its bytes from 0x80 up written as the UTF-8 of
+// their code page 862 glyphs.
 //
 // Checked after every read:
 // - IRN is 1 to 30, nothing is left pending and the file is closed;
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "console/bidi.hpp"
+#include "console/cp862.hpp"
 #include "console/crt.hpp"
 #include "console/files.hpp"
 #include "drills/practice_file.hpp"
@@ -51,12 +54,32 @@ std::vector<std::string> SplitLines(std::string_view body, bool utf8) {
   return lines;
 }
 
+std::string AsUtf8(std::string_view bytes) {
+  std::string out;
+  for (char c : bytes) {
+    auto b = static_cast<uint8_t>(c);
+    char32_t cp = b < 0x80 ? b : dk::kCp862Glyph[b];
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const int engheb = (data[0] & 1) ? 2 : 1;
-  const std::string file(reinterpret_cast<const char*>(data + 1), size - 1);
+  std::string file(reinterpret_cast<const char*>(data + 1), size - 1);
+  if (data[0] & 2) file = AsUtf8(file);
 
   for (auto* table : {&dk::VE, &dk::VH})
     for (auto& line : *table) line = kSentinel;
