@@ -180,7 +180,10 @@ NO_SCREEN = "none"     # it stopped before drawing: it must never have taken it
 
 RUNTIME_ERROR = "Runtime error %d"
 
-# (name, set-up, run as nobody, action, shell status, message, terminal)
+# The tone on an open device (SDL's dummy driver), for the endings while it sounds.
+SOUND = {"SDL_AUDIODRIVER": "dummy"}
+
+# (name, set-up, run as nobody, action, shell status, message, terminal[, environment])
 CASES = [
     ("lesson file cut in the middle of a record", cut_lesson_file, False, first_page_then_end,
      100, RUNTIME_ERROR % 100, SCREEN),
@@ -196,8 +199,8 @@ CASES = [
      0, None, SCREEN),
     ("practice file gone after the prompt", None, False, practice_file_refused(removed="fl3.eng"),
      0, None, SCREEN),
-    ("SIGTERM in the key-location drill", None, False, in_state("key-location drill", sigterm),
-     128 + signal.SIGTERM, None, SCREEN),
+    ("SIGTERM in the key-location drill, the tone device open", None, False,
+     in_state("key-location drill", sigterm), 128 + signal.SIGTERM, None, SCREEN, SOUND),
     ("SIGTERM while the calibration counts", None, False, in_state("calibration", counting_then(sigterm)),
      128 + signal.SIGTERM, None, SCREEN),
     ("Ctrl-C at the language menu", None, False, in_state("language menu", ctrl_c),
@@ -209,7 +212,7 @@ CASES = [
     ("Ctrl-C in the sequence drill", None, False, in_state("sequence drill", ctrl_c),
      128 + signal.SIGINT, None, SCREEN),
     ("Ctrl-C during an error tone", None, False, in_state("sequence drill", wrong_key_then_ctrl_c),
-     128 + signal.SIGINT, None, SCREEN),
+     128 + signal.SIGINT, None, SCREEN, SOUND),
     ("Ctrl-C before the calibration starts", None, False, in_state("calibration", ctrl_c),
      128 + signal.SIGINT, None, SCREEN),
     ("Ctrl-C while the calibration counts", None, False, in_state("calibration", counting_then(ctrl_c)),
@@ -240,7 +243,8 @@ def check_output(name, out, terminal):
 
 
 def run_case(env, case, can_be_nobody):
-    name, setup, as_nobody, action, want_status, message, terminal = case
+    name, setup, as_nobody, action, want_status, message, terminal = case[:7]
+    extra_env = case[7] if len(case) > 7 else {}
     if as_nobody and not can_be_nobody:
         print("SKIP %s: cannot run as an unprivileged user here (setpriv failed)" % name)
         return
@@ -254,7 +258,7 @@ def run_case(env, case, can_be_nobody):
         os.chmod(d, 0o755)  # the unprivileged user may enter it, and read the files left readable
     before = snapshot(d)
     command = (NOBODY if as_nobody else []) + [exe]
-    s = env.session(cwd=d, exe="/bin/sh", args=["-c", WRAPPER, "sh", marks] + command, term=TERM)
+    s = env.session(cwd=d, exe="/bin/sh", args=["-c", WRAPPER, "sh", marks] + command, term=TERM, env=extra_env)
     try:
         out_path = os.path.join(marks, "output")
         s.tmux("pipe-pane", "-o", "-t", s.target, "cat >> %s" % out_path)
@@ -299,14 +303,17 @@ def test_faults(env):
 
 
 def test_terminal_closed_in_the_sequence_drill(env):
-    # The terminal goes away while the drill polls for keys: the program ends
-    # with the hang-up at once and leaves the folder as it was.
+    # The terminal goes away while the drill polls for keys, the tone device
+    # open: the program ends with the hang-up at once and leaves the folder as
+    # it was.
     d = env.temp_dir()
     exe = os.path.join(d, "daktilorama")
     subprocess.run(["cp", env.exe, exe], check=True)
     before = snapshot(d)
-    s = env.session(cwd=d, exe=exe, term=TERM)
+    s = env.session(cwd=d, exe=exe, term=TERM, env=SOUND)
     cs.go(s, "sequence drill")
+    s.send_bytes(b"#")  # a wrong key: the error tone opens the device
+    time.sleep(0.6)
     pid = s.pid()
     status_dir = s._status_dir
     s.tmux("kill-server")
