@@ -1,0 +1,748 @@
+#!/usr/bin/env python3
+"""Benchmark of the course against two typing tutors of Debian, gtypist and
+typespeed, each run in an 80x25 pseudo-terminal (TERM=xterm-256color) and driven
+through a comparable task:
+
+  - keystrokes: a few hundred keys typed right in a typing exercise (the course:
+    text practice with a practice file written here, the sequence read off the
+    screen; gtypist: a drill of a lesson script written here; typespeed: the words
+    of its game read off the screen). Per key: CPU time of the program, bytes sent
+    to the terminal, and the time from writing the key to the last byte of the
+    screen update (median and 99th percentile);
+  - idle: CPU share of a core and wake-ups per second over --idle seconds at a
+    menu and inside the exercise, waiting for a key;
+  - start-up: time from the spawn to the first complete screen (its text arrived
+    and then nothing for --quiet seconds), peak resident memory;
+  - screen change: bytes and time of a page change (the course: a text page to
+    the next and back; gtypist: tutorial page to tutorial page; typespeed: its main
+    menu to its rules menu and back).
+
+CPU is the program's own, all threads, from /proc/<pid>/task/*/schedstat; a
+wake-up is one more time the program ran (the third schedstat field). The CPU
+and bytes of a key are counted from just before the key is written until
+--quiet seconds after its update, less the idle cost of the same exercise over
+that window (typespeed's words fly while it waits, gtypist's cursor flashes,
+the course counts its idle passes). Prints one table: absolute figures, the
+ratios course/peer, and the targets. Not a test: nothing passes or fails.
+
+  python3 bench/peer_bench.py --exe build/daktilorama --data build/data
+
+Installs gtypist and typespeed with apt-get when they are missing (as root).
+"""
+
+import argparse
+import fcntl
+import json
+import os
+import pty
+import select
+import shutil
+import signal
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import vt  # noqa: E402
+
+CLK_TCK = os.sysconf("SC_CLK_TCK")
+GTYPIST = "/usr/bin/gtypist"
+TYPESPEED = "/usr/games/typespeed"
+
+PGDN, PGUP = b"\x1b[6~", b"\x1b[5~"
+UP_APP, DOWN_APP = b"\x1bOA", b"\x1bOB"  # arrows in the keypad mode curses sets
+
+# Practice lines of 41 characters for the course (English, typed from the left).
+PRACTICE = [
+    "the quick brown fox jumps over a lazy dog",
+    "pack my box with five dozen liquor jugs a",
+    "how vexingly quick daft zebras jump at it",
+    "sphinx of black quartz judge my vow today",
+    "the five boxing wizards jump very quickly",
+    "jackdaws love my big sphinx of quartz now",
+    "a wizard quickly jinxed the gnomes before",
+    "we promptly judged antique ivory buckles ",
+]
+PAGE_TEXT = [
+    "Touch typing means typing without looking at the keys: the fingers",
+    "rest on the home row and each one reaches the keys of its own zone.",
+    "Start slowly and evenly; speed comes by itself once the movements",
+    "are sure. Keep the wrists level and the shoulders relaxed, and look",
+    "at the text, not at the keyboard. Practise a little every day.",
+]
+
+
+# ------------------------------------------------------------------ machinery
+
+class Session:
+    """One run of a program on a fresh pseudo-terminal of 80x25, with a screen
+    model that follows its output."""
+
+    def __init__(self, argv, cwd, env):
+        self.t_spawn = time.perf_counter()
+        pid, fd = pty.fork()
+        if pid == 0:
+            try:
+                fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+                os.chdir(cwd)
+                os.execve(argv[0], argv, env)
+            finally:
+                os._exit(127)
+        self.pid, self.fd = pid, fd
+        self.out = bytearray()
+        self.chunks = []  # (time, offset after the chunk)
+        self.screen = vt.Screen()
+        self.fed = 0
+        self.status = None
+        self.last_byte = None
+
+    def read(self, timeout):
+        if self.fd is None:
+            return b""
+        r, _, _ = select.select([self.fd], [], [], max(0.0, timeout))
+        if not r:
+            return b""
+        try:
+            data = os.read(self.fd, 65536)
+        except OSError:
+            data = b""
+        if not data:
+            os.close(self.fd)
+            self.fd = None
+            return b""
+        self.last_byte = time.perf_counter()
+        self.out += data
+        self.chunks.append((self.last_byte, len(self.out)))
+        # Answer the terminal queries a curses program may send.
+        if b"\x1b[6n" in data:
+            self.send(b"\x1b[1;1R")
+        if b"\x1b[c" in data or b"\x1b[0c" in data:
+            self.send(b"\x1b[?62;c")
+        return data
+
+    def read_for(self, seconds):
+        end = time.perf_counter() + seconds
+        while True:
+            left = end - time.perf_counter()
+            if left <= 0:
+                return
+            self.read(left)
+            if self.fd is None:
+                time.sleep(max(0.0, end - time.perf_counter()))
+                return
+
+    def burst(self, quiet, timeout):
+        """Reads until output came and then none for `quiet` seconds: (bytes, time
+        of the last byte), or (0, None) when nothing came within timeout."""
+        start = time.perf_counter()
+        n, last = 0, None
+        while True:
+            now = time.perf_counter()
+            if now - start > timeout:
+                return n, last
+            data = self.read(quiet if last is not None else timeout - (now - start))
+            if data:
+                n += len(data)
+                last = self.last_byte
+            elif last is not None or self.fd is None:
+                return n, last
+
+    def lines(self):
+        self.screen.feed(self.out[self.fed:])
+        self.fed = len(self.out)
+        return self.screen
+
+    def wait_screen(self, pred, timeout, what):
+        end = time.perf_counter() + timeout
+        while time.perf_counter() < end:
+            if pred(self.lines()):
+                return self.screen
+            self.read(min(0.05, max(0.0, end - time.perf_counter())))
+            if self.fd is None and not pred(self.lines()):
+                break
+        raise RuntimeError("%s: never on the screen; the screen:\n%s" % (what, "\n".join(self.lines().lines())))
+
+    def wait_text(self, text, timeout=5.0):
+        return self.wait_screen(lambda sc: any(text in l for l in sc.lines()), timeout, repr(text))
+
+    def send(self, data):
+        if self.fd is not None:
+            os.write(self.fd, data)
+
+    def key(self, data, quiet=0.05, timeout=2.0):
+        """A key that is not measured: sent, its update read."""
+        self.send(data)
+        self.burst(quiet, timeout)
+
+    def wait_exit(self, timeout):
+        end = time.perf_counter() + timeout
+        while time.perf_counter() < end:
+            pid, status = os.waitpid(self.pid, os.WNOHANG)
+            if pid == self.pid:
+                self.status = status
+                return os.waitstatus_to_exitcode(status)
+            self.read(0.02)
+        return None
+
+    def close(self):
+        if self.status is None:
+            for sig in (signal.SIGTERM, signal.SIGKILL):
+                try:
+                    os.kill(self.pid, sig)
+                except ProcessLookupError:
+                    break
+                if self.wait_exit(1.0) is not None:
+                    break
+            if self.status is None:
+                try:
+                    os.waitpid(self.pid, 0)
+                except ChildProcessError:
+                    pass
+                self.status = -1
+        if self.fd is not None:
+            os.close(self.fd)
+            self.fd = None
+
+
+def threads(pid):
+    """{tid: (run ns, times run)} from schedstat."""
+    out = {}
+    try:
+        tids = os.listdir("/proc/%d/task" % pid)
+    except OSError:
+        return out
+    for tid in tids:
+        try:
+            with open("/proc/%d/task/%s/schedstat" % (pid, tid)) as f:
+                v = f.read().split()
+            out[tid] = (int(v[0]), int(v[2]))
+        except (OSError, ValueError, IndexError):
+            pass
+    return out
+
+
+def status(pid, field):
+    """A field of /proc/<pid>/status in kB (VmHWM, VmRSS), or None."""
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                if line.startswith(field + ":"):
+                    return int(line.split()[1])
+    except (OSError, ValueError):
+        pass
+    return None
+
+
+def libraries(pid):
+    """The shared libraries mapped into the process."""
+    libs = set()
+    try:
+        with open("/proc/%d/maps" % pid) as f:
+            for line in f:
+                parts = line.split()
+                if len(parts) >= 6 and ".so" in os.path.basename(parts[5]):
+                    libs.add(parts[5])
+    except OSError:
+        pass
+    return libs
+
+
+class Probe:
+    def __init__(self, s):
+        self.t = time.perf_counter()
+        self.th = threads(s.pid)
+        self.bytes = len(s.out)
+
+    def since(self, earlier):
+        """CPU seconds, runs, bytes and seconds from `earlier` to this probe (threads
+        that ended in between are not counted)."""
+        cpu = runs = 0
+        for tid, (ns, n) in self.th.items():
+            ns0, n0 = earlier.th.get(tid, (0, 0))
+            cpu += ns - ns0
+            runs += n - n0
+        return {"seconds": self.t - earlier.t, "cpu_s": cpu / 1e9, "runs": runs, "bytes": self.bytes - earlier.bytes}
+
+
+def idle(s, seconds):
+    p0 = Probe(s)
+    s.read_for(seconds)
+    d = Probe(s).since(p0)
+    d["cpu_pct"] = 100.0 * d["cpu_s"] / d["seconds"]
+    d["wakeups_per_s"] = d["runs"] / d["seconds"]
+    d["bytes_per_s"] = d["bytes"] / d["seconds"]
+    return d
+
+
+class KeyLog:
+    """Per-key figures of a typing run."""
+
+    def __init__(self, idle_rates):
+        self.cpu_rate = idle_rates["cpu_s"] / idle_rates["seconds"]
+        self.byte_rate = idle_rates["bytes"] / idle_rates["seconds"]
+        self.keys = []
+
+    def measure(self, s, data, quiet):
+        p0 = Probe(s)
+        s.send(data)
+        n, last = s.burst(quiet, 2.0)
+        d = Probe(s).since(p0)
+        self.keys.append({"cpu_s": d["cpu_s"], "bytes": d["bytes"], "seconds": d["seconds"],
+                          "latency_s": None if last is None else last - p0.t})
+        return last is not None
+
+    def summary(self):
+        k = self.keys
+        if not k:
+            return {}
+        lat = sorted(x["latency_s"] * 1000 for x in k if x["latency_s"] is not None)
+        net_cpu = [x["cpu_s"] - self.cpu_rate * x["seconds"] for x in k]
+        net_bytes = [x["bytes"] - self.byte_rate * x["seconds"] for x in k]
+        return {
+            "keys": len(k),
+            "unanswered": sum(1 for x in k if x["latency_s"] is None),
+            "cpu_us": 1e6 * statistics.mean(net_cpu),
+            "cpu_us_gross": 1e6 * statistics.mean(x["cpu_s"] for x in k),
+            "bytes": statistics.mean(net_bytes),
+            "bytes_median": statistics.median(x["bytes"] for x in k),
+            "latency_ms_median": statistics.median(lat) if lat else None,
+            "latency_ms_p99": lat[min(len(lat) - 1, int(0.99 * (len(lat) - 1) + 0.5))] if lat else None,
+        }
+
+
+def changes(s, keys, quiet):
+    """Screen changes: bytes and time from the key to the last byte of each."""
+    got = []
+    for k in keys:
+        n0 = len(s.out)
+        t0 = time.perf_counter()
+        s.send(k)
+        n, last = s.burst(quiet, 3.0)
+        if last is not None:
+            got.append({"bytes": len(s.out) - n0, "ms": (last - t0) * 1000})
+    if not got:
+        return {}
+    return {"changes": len(got), "bytes": statistics.mean(g["bytes"] for g in got),
+            "ms_median": statistics.median(g["ms"] for g in got)}
+
+
+def first_screen(s, markers, quiet, timeout):
+    """Time from the spawn to the last byte of the burst that brought all markers."""
+    s.wait_screen(lambda sc: all(any(m in l for l in sc.lines()) for m in markers), timeout, markers)
+    s.burst(quiet, quiet)
+    return s.last_byte - s.t_spawn
+
+
+def environment(extra=None):
+    env = dict(os.environ)
+    for k in ("TMUX", "TMUX_PANE", "LINES", "COLUMNS"):
+        env.pop(k, None)
+    env["TERM"] = "xterm-256color"
+    env["LC_ALL"] = "C.UTF-8"
+    env.update(extra or {})
+    return env
+
+
+# ------------------------------------------------------------------ the course
+
+class Course:
+    name = "daktilorama"
+    MARKERS = ["Daktilorama", "\u255d"]
+
+    def __init__(self, a, work):
+        self.a = a
+        self.cwd = os.path.join(work, "course")
+        os.makedirs(self.cwd)
+        shutil.copy(os.path.join(a.data, "BT.DAT"), self.cwd)
+        with open(os.path.join(self.cwd, "fl1.eng"), "wb") as f:
+            for k in range(30):
+                f.write(PRACTICE[k % len(PRACTICE)].encode("ascii") + b"\r\n")
+        extra = {"SDL_AUDIODRIVER": a.audio_driver} if a.audio_driver else {}
+        self.env = environment(extra)
+        self.argv = [os.path.abspath(a.exe)]
+
+    def spawn(self):
+        return Session(self.argv, self.cwd, self.env)
+
+    def quit(self, s):
+        s.send(b"9")
+        return s.wait_exit(3)
+
+    def start_time(self, s):
+        return first_screen(s, self.MARKERS, self.a.quiet, self.a.timeout)
+
+    def run(self):
+        a, r = self.a, {}
+        s = self.spawn()
+        try:
+            self.start_time(s)
+            s.read_for(0.5)
+            r["libraries_start"] = len(libraries(s.pid))
+            r["idle_menu"] = idle(s, a.idle)
+            # Text page to text page: the second and third page of the course.
+            s.key(b"1")
+            s.key(PGDN)
+            s.wait_text("תונורקע .2")
+            r["change"] = changes(s, [PGDN, PGUP] * (a.changes // 2), a.quiet)
+            s.key(b"x")
+            s.wait_text("Daktilorama")
+            # Text practice, English, practice file 1.
+            s.key(b"3")
+            s.key(b"6")
+            s.key(b"1")
+            s.wait_text("\u25b2")
+            r["idle_exercise"] = idle(s, a.idle)
+            log = KeyLog(r["idle_exercise"])
+            box = 0
+            while len(log.keys) < a.keys:
+                row = 7 + 4 * (box % 4) + 1
+                s.wait_screen(lambda sc: sc.text(4, row + 1, 1) == "\u25b2", 3.0, "the pointer of box %d" % box)
+                line = s.lines().text(4, row, 41)
+                want = PRACTICE[box % len(PRACTICE)]
+                if line != want.ljust(41)[:41]:
+                    raise RuntimeError("box %d shows %r, not %r" % (box, line, want))
+                for ch in want:
+                    log.measure(s, ch.encode(), a.quiet)
+                sc = s.lines()
+                if sc.text(4, row, len(want)) != "\u2593" * len(want):
+                    raise RuntimeError("not every character was marked done: %r" % sc.line(row))
+                box += 1
+                if len(log.keys) < a.keys:
+                    s.key(b"\r")  # the next exercise
+            r["keys"] = log.summary()
+            r["hwm_kb_before_tone"] = status(s.pid, "VmHWM")
+            # A wrong key: the error tone opens the sound device.
+            s.key(b"\r")
+            row = 7 + 4 * (box % 4) + 1
+            s.wait_screen(lambda sc: sc.text(4, row + 1, 1) == "\u25b2", 3.0, "the next box")
+            s.key(b"#")
+            s.read_for(1.5)
+            r["hwm_kb_sound"] = status(s.pid, "VmHWM")
+            r["libraries_sound"] = len(libraries(s.pid))
+            s.key(b"\x1b")
+            s.key(b"x")
+            s.wait_text("Daktilorama")
+            s.read_for(a.after_tone)
+            r["idle_menu_after_tone"] = idle(s, a.idle)
+            r["exit_code"] = self.quit(s)
+        finally:
+            s.close()
+        return r
+
+
+# ------------------------------------------------------------------ gtypist
+
+class Gtypist:
+    name = "gtypist"
+    MARKERS = ["Benchmark menu", "ESCAPE to go back"]
+    DRILL = PRACTICE[:4]
+
+    def __init__(self, a, work):
+        self.a = a
+        self.cwd = os.path.join(work, "gtypist")
+        os.makedirs(self.cwd)
+        script = ["*:MENU", "B:Benchmark", 'M: "Benchmark menu"', ' :DRILL "Typing drill"', ' :PAGES "Text pages"',
+                  "*:DRILL", "B:Benchmark drill", "D:" + self.DRILL[0]]
+        script += [" :" + l for l in self.DRILL[1:]]
+        script += ["G:MENU", "*:PAGES", "B:Benchmark pages"]
+        for p in range(a.changes + 1):
+            lines = [PAGE_TEXT[(p + k) % len(PAGE_TEXT)] for k in range(15)]
+            script += ["T:" + lines[0]] + [" :" + l for l in lines[1:]]
+        script += ["G:MENU", ""]
+        self.script = os.path.join(self.cwd, "bench.typ")
+        with open(self.script, "w") as f:
+            f.write("\n".join(script))
+        self.env = environment({"HOME": self.cwd})
+        self.argv = [GTYPIST, "-S", self.script]
+
+    def spawn(self):
+        return Session(self.argv, self.cwd, self.env)
+
+    def quit(self, s):
+        s.send(b"\x1b")
+        return s.wait_exit(2)
+
+    def start_time(self, s):
+        return first_screen(s, self.MARKERS, self.a.quiet, self.a.timeout)
+
+    def run(self):
+        a, r = self.a, {}
+        s = self.spawn()
+        try:
+            self.start_time(s)
+            s.read_for(0.5)
+            r["libraries_start"] = len(libraries(s.pid))
+            r["idle_menu"] = idle(s, a.idle)
+            # The tutorial pages: the first, then page to page.
+            s.key(DOWN_APP)
+            s.key(b"\r")
+            s.wait_text("Press RETURN or SPACE to continue")
+            r["change"] = changes(s, [b"\r"] * a.changes, a.quiet)
+            s.key(b"\r")  # the last page: back to the menu
+            s.wait_text("Benchmark menu")
+            s.key(UP_APP)
+            s.key(b"\r")
+            s.wait_text(self.DRILL[0])
+            r["idle_exercise"] = idle(s, a.idle)
+            log = KeyLog(r["idle_exercise"])
+            while len(log.keys) < a.keys:
+                for line in self.DRILL:
+                    for ch in line:
+                        log.measure(s, ch.encode(), a.quiet)
+                    log.measure(s, b"\r", a.quiet)
+                s.wait_text("Press R to repeat")
+                if len(log.keys) < a.keys:
+                    s.key(b"R")
+                    s.wait_screen(lambda sc: "Press R to repeat" not in " ".join(sc.lines()), 3.0, "the drill again")
+            r["keys"] = log.summary()
+            r["hwm_kb_before_tone"] = status(s.pid, "VmHWM")
+            r["exit_code"] = None
+        finally:
+            s.close()
+        return r
+
+
+# ------------------------------------------------------------------ typespeed
+
+class Typespeed:
+    name = "typespeed"
+    MARKERS = ["Typespeed v", "Misses:"]
+
+    def __init__(self, a, work):
+        self.a = a
+        self.cwd = os.path.join(work, "typespeed")
+        os.makedirs(self.cwd)
+        self.env = environment({"HOME": self.cwd})
+        self.argv = [TYPESPEED]
+
+    def spawn(self):
+        return Session(self.argv, self.cwd, self.env)
+
+    def quit(self, s):
+        s.send(b"7")
+        return s.wait_exit(2)
+
+    def start_time(self, s):
+        """Spawn to the complete menu, less the one second typespeed waits on
+        purpose after its banner (from the banner to the first byte of the screen)."""
+        total = first_screen(s, self.MARKERS, self.a.quiet, self.a.timeout)
+        at = s.out.find(b"\x1b[?1049h")
+        if at < 0 or not s.chunks:
+            return total
+        banner = s.chunks[0][0]
+        screen = next(t for t, end in s.chunks if end > at)
+        return total - (screen - banner)
+
+    def words(self, sc):
+        """(column, word) of the words flying on rows 1..22."""
+        found = []
+        for row in range(1, 23):
+            text = sc.line(row)
+            w = text.strip()
+            if w and " " not in w:
+                found.append((text.index(w) + len(w), w))
+        return found
+
+    def run(self):
+        a, r = self.a, {}
+        s = self.spawn()
+        try:
+            self.start_time(s)
+            s.read_for(0.5)
+            r["libraries_start"] = len(libraries(s.pid))
+            r["idle_menu"] = idle(s, a.idle)
+            r["change"] = changes(s, [b"6", b"9"] * (a.changes // 2), a.quiet)
+            # Rules: 99 misses allowed, a steady speed, so the game outlasts the run.
+            for k in (b"6", b"2", b"99\r", b"7", b"3\r", b"3\r", b"9"):
+                s.key(k)
+            s.wait_text("1. Test Your Speed")
+            s.key(b"1")
+            s.wait_text("Choose a word list")
+            for _ in range(3):
+                s.key(DOWN_APP)
+            s.key(b"\r")
+            s.wait_screen(lambda sc: self.words(sc), 10.0, "a word")
+            r["idle_exercise"] = idle(s, a.idle)
+            log = KeyLog(r["idle_exercise"])
+            while len(log.keys) < a.keys:
+                found = self.words(s.lines())
+                if not found:
+                    s.read_for(0.1)
+                    continue
+                word = max(found)[1]
+                for ch in word:
+                    log.measure(s, ch.encode(), a.quiet)
+                log.measure(s, b"\r", a.quiet)
+            r["keys"] = log.summary()
+            r["hwm_kb_before_tone"] = status(s.pid, "VmHWM")
+            r["exit_code"] = None
+        finally:
+            s.close()
+        return r
+
+
+# ------------------------------------------------------------------ the run
+
+def ensure_peers():
+    missing = [p for p in (GTYPIST, TYPESPEED) if not os.access(p, os.X_OK)]
+    if not missing:
+        return True
+    if os.geteuid() != 0:
+        print("gtypist or typespeed is missing; install them: apt-get install gtypist typespeed", file=sys.stderr)
+        return False
+    cmd = ["apt-get", "install", "-y", "gtypist", "typespeed"]
+    env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
+    if subprocess.run(cmd, env=env, stdout=subprocess.DEVNULL).returncode != 0:
+        subprocess.run(["apt-get", "update"], env=env, stdout=subprocess.DEVNULL)
+        subprocess.run(cmd, env=env, stdout=subprocess.DEVNULL)
+    return all(os.access(p, os.X_OK) for p in (GTYPIST, TYPESPEED))
+
+
+def measure_starts(prog, runs):
+    times, hwm, failures = [], [], 0
+    for _ in range(runs):
+        s = prog.spawn()
+        try:
+            times.append(prog.start_time(s) * 1000)
+            hwm.append(status(s.pid, "VmHWM"))
+            prog.quit(s)
+        except RuntimeError:
+            failures += 1
+        finally:
+            s.close()
+    return times, hwm, failures
+
+
+def fmt(v, digits):
+    if v is None:
+        return "n/a"
+    text = "%.*f" % (digits, v)
+    return text[1:] if text.startswith("-") and float(text) == 0 else text
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--exe", required=True, help="the built course program")
+    ap.add_argument("--data", required=True, help="the build's data folder (with BT.DAT)")
+    ap.add_argument("--keys", type=int, default=300, help="typed keys per program (default 300)")
+    ap.add_argument("--idle", type=float, default=10.0, help="seconds of each idle measurement (default 10)")
+    ap.add_argument("--starts", type=int, default=20, help="starts to time per program (default 20)")
+    ap.add_argument("--changes", type=int, default=20, help="screen changes per program (default 20)")
+    ap.add_argument("--quiet", type=float, default=0.01,
+                    help="seconds without output that end an update (default 0.01)")
+    ap.add_argument("--after-tone", type=float, default=3.0,
+                    help="seconds at the menu after the course's tone before its idle is measured again (default 3)")
+    ap.add_argument("--timeout", type=float, default=5.0, help="seconds to wait for a first screen (default 5)")
+    ap.add_argument("--audio-driver", default="dummy",
+                    help="SDL_AUDIODRIVER for the course (default dummy: a device that opens without a sound card;"
+                         " '' for the machine's own)")
+    ap.add_argument("--only", help="comma-separated programs to run (daktilorama,gtypist,typespeed)")
+    ap.add_argument("--json", help="also write the raw figures to this file")
+    a = ap.parse_args()
+
+    if not os.path.isfile(os.path.join(a.data, "BT.DAT")):
+        sys.exit("no BT.DAT in %s" % a.data)
+    peers_ok = ensure_peers()
+    results = {}
+    with tempfile.TemporaryDirectory(prefix="dk_peers_") as work:
+        progs = [Course(a, work)]
+        if peers_ok:
+            progs += [Gtypist(a, work), Typespeed(a, work)]
+        if a.only:
+            progs = [p for p in progs if p.name in a.only.split(",")]
+        for p in progs:
+            print("measuring %s ..." % p.name, file=sys.stderr, flush=True)
+            try:
+                r = p.run()
+            except RuntimeError as e:
+                r = {"error": str(e)}
+            r["starts_ms"], r["starts_hwm_kb"], r["start_failures"] = measure_starts(p, a.starts)
+            results[p.name] = r
+    report(a, results)
+    if a.json:
+        with open(a.json, "w") as f:
+            json.dump(results, f, indent=1)
+
+
+def report(a, results):
+    names = list(results)
+    peers = [n for n in names if n != "daktilorama"]
+
+    def get(name, *path):
+        v = results.get(name)
+        for k in path:
+            if not isinstance(v, dict) or k not in v:
+                return None
+            v = v[k]
+        return v
+
+    def med(v):
+        v = [x for x in (v or []) if x is not None]
+        return statistics.median(v) if v else None
+
+    rows = [
+        ("key: CPU us per typed key", lambda n: get(n, "keys", "cpu_us"), 1, "<=50, < peers"),
+        ("key: bytes per typed key", lambda n: get(n, "keys", "bytes"), 1, "<=30, < peers"),
+        ("key: key to screen, median ms", lambda n: get(n, "keys", "latency_ms_median"), 3, ""),
+        ("key: key to screen, 99th percentile ms", lambda n: get(n, "keys", "latency_ms_p99"), 3, ""),
+        ("idle at a menu: CPU % of a core", lambda n: get(n, "idle_menu", "cpu_pct"), 4, "<=0.05"),
+        ("idle at a menu: wake-ups per s", lambda n: get(n, "idle_menu", "wakeups_per_s"), 1, "<=4"),
+        ("idle at a menu: bytes per s", lambda n: get(n, "idle_menu", "bytes_per_s"), 1, ""),
+        ("idle in the exercise: CPU % of a core", lambda n: get(n, "idle_exercise", "cpu_pct"), 4, "<=0.5"),
+        ("idle in the exercise: wake-ups per s", lambda n: get(n, "idle_exercise", "wakeups_per_s"), 1, ""),
+        ("start to first full screen, median ms", lambda n: med(get(n, "starts_ms")), 2, "<=5, < peers"),
+        ("peak resident memory, MB (at the start)", lambda n: (med(get(n, "starts_hwm_kb")) or 0) / 1024 or None, 2,
+         "<=4"),
+        ("peak resident memory, MB (before a tone)", lambda n: (get(n, "hwm_kb_before_tone") or 0) / 1024 or None, 2,
+         "<=4"),
+        ("screen change: bytes", lambda n: get(n, "change", "bytes"), 0, ""),
+        ("screen change: key to screen, median ms", lambda n: get(n, "change", "ms_median"), 3, ""),
+    ]
+    print()
+    print("80x25 pty, TERM=xterm-256color; %d keys, %g s idle, %d starts, %d screen changes per program"
+          % (a.keys, a.idle, a.starts, a.changes))
+    head = "%-42s" % "" + "".join("%13s" % n for n in names) + "".join("%11s" % ("/" + p) for p in peers)
+    print(head + "  target")
+    for label, f, digits, target in rows:
+        vals = [f(n) for n in names]
+        line = "%-42s" % label + "".join("%13s" % fmt(v, digits) for v in vals)
+        ours = vals[0] if names and names[0] == "daktilorama" else None
+        for p in peers:
+            v = f(p)
+            line += "%11s" % ("-" if ours is None or not v or v <= 0 else "%.2f" % (ours / v))
+        print(line + "  " + target)
+    if "daktilorama" in results:
+        r = results["daktilorama"]
+        print()
+        print("daktilorama only:")
+        print("  peak resident memory with the sound device open (SDL_AUDIODRIVER=%s): %s MB (target <=12)"
+              % (a.audio_driver or "default", fmt((r.get("hwm_kb_sound") or 0) / 1024 or None, 2)))
+        print("  shared libraries mapped: %s at the start, %s with sound open"
+              % (r.get("libraries_start"), r.get("libraries_sound")))
+        d = r.get("idle_menu_after_tone")
+        if d:
+            print("  idle at a menu %g s after a tone: %s%% of a core, %s wake-ups per s"
+                  % (a.after_tone, fmt(d["cpu_pct"], 4), fmt(d["wakeups_per_s"], 1)))
+    print()
+    for n in names:
+        r = results[n]
+        if "error" in r:
+            print("%s: %s" % (n, r["error"]))
+        k = r.get("keys") or {}
+        st = [x for x in r.get("starts_ms", []) if x is not None]
+        print("%s: %s keys (%s unanswered), gross %s us CPU per key, median %s bytes per key; starts %s..%s ms%s; "
+              "libraries at the start %s"
+              % (n, k.get("keys"), k.get("unanswered"), fmt(k.get("cpu_us_gross"), 1), fmt(k.get("bytes_median"), 0),
+                 fmt(min(st) if st else None, 2), fmt(max(st) if st else None, 2),
+                 ", %d failed" % r["start_failures"] if r.get("start_failures") else "", r.get("libraries_start")))
+    if "typespeed" in results:
+        print("typespeed: its start-up excludes the 1 s it waits on purpose after its banner; its words keep flying"
+              " while it waits, so its idle in the exercise is its animation")
+
+
+if __name__ == "__main__":
+    main()
