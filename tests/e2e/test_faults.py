@@ -97,6 +97,12 @@ def unreadable(name):
     return setup
 
 
+def read_only(name):
+    def setup(d):
+        os.chmod(os.path.join(d, name), 0o444)
+    return setup
+
+
 def practice_file_is_a_directory(d):
     os.remove(os.path.join(d, "fl3.eng"))
     os.mkdir(os.path.join(d, "fl3.eng"))
@@ -114,6 +120,15 @@ def first_page_then_end(s, pid, d):
 
 def nothing(s, pid, d):
     pass
+
+
+def first_page_then_out(s, pid, d):
+    s.wait_until(cs.at_main_menu, what="the main menu")
+    s.send_keys("1")
+    s.wait_for(cs.PAGE_PROMPT)
+    s.send_keys("End")
+    s.wait_until(cs.at_main_menu, what="the main menu")
+    s.send_keys("9")
 
 
 def practice_file_refused(removed=None):
@@ -193,6 +208,10 @@ CASES = [
      5, RUNTIME_ERROR % 5, NO_SCREEN),
     ("lesson file unreadable", unreadable("BT.DAT"), True, nothing,
      5, RUNTIME_ERROR % 5, NO_SCREEN),
+    # The course never writes: a lesson file it may only read serves it (as an
+    # installed copy is).
+    ("lesson file read-only", read_only("BT.DAT"), True, first_page_then_out,
+     0, None, SCREEN),
     ("practice file is a directory", practice_file_is_a_directory, False, practice_file_refused(),
      0, None, SCREEN),
     ("practice file unreadable", unreadable("fl3.eng"), True, practice_file_refused(),
