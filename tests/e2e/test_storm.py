@@ -208,7 +208,9 @@ def outside_cells(s):
     out = s.tmux("capture-pane", "-p", "-e", "-N", "-t", s.target)
     state = (None, None, frozenset())
     cells = []
-    for row, line in enumerate(out.split("\n")[:HEIGHT]):
+    lines = out.split("\n")[:HEIGHT]
+    lines += [""] * (HEIGHT - len(lines))
+    for row, line in enumerate(lines):
         col, i = 0, 0
         while i < len(line):
             m = SGR.match(line, i)
@@ -220,6 +222,9 @@ def outside_cells(s):
                 cells.append((row + 1, col + 1, line[i], state))
             col += 1
             i += 1
+        # Cells tmux leaves out were never written: blank, in no colour.
+        for c in range(max(col, 0 if row >= 25 else 80), WIDTH):
+            cells.append((row + 1, c + 1, " ", (None, None, frozenset())))
     return cells
 
 
