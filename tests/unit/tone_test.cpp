@@ -266,6 +266,60 @@ TEST(ToneTest, FirstSoundOpensTheDeviceItself) {
   ASSERT_TRUE(WaitFor([&] { return tone.SamplesSounded() > before; }));
 }
 
+// Whether a shared library whose file name starts with `prefix` is mapped.
+bool Mapped(const std::string& prefix) {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    auto slash = line.rfind('/');
+    if (slash != std::string::npos && line.compare(slash + 1, prefix.size(), prefix) == 0) return true;
+  }
+  return false;
+}
+
+int Threads() {
+  int n = 0;
+  for (const auto& e : fs::directory_iterator("/proc/self/task")) n += e.is_directory() ? 1 : 0;
+  return n;
+}
+
+TEST(ToneTest, LibraryComesWithTheFirstSoundAndTheDeviceGoesAfterASilence) {
+  // In a fresh process (the threadsafe style runs this test alone in a new one):
+  // other tests here have loaded SDL already.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+        int fails = 0;
+        const int threads_before = Threads();
+        {
+          Tone tone;
+          tone.NoSound();
+          fails |= Mapped("libSDL2") || Tone::LibraryLoaded() ? 1 : 0;
+          tone.Sound(300);
+          fails |= WaitFor([&] { return tone.SamplesSounded() > 0; }) ? 0 : 2;
+          fails |= Mapped("libSDL2") && Tone::LibraryLoaded() ? 0 : 4;
+          tone.NoSound();
+          // Open through the silence, then given back: no audio thread is left.
+          std::this_thread::sleep_for(std::chrono::milliseconds(Tone::kIdleCloseMs / 2));
+          fails |= tone.Audible() ? 0 : 8;
+          fails |= WaitFor([&] { return !tone.Audible(); }, std::chrono::milliseconds(Tone::kIdleCloseMs + 2000))
+                       ? 0
+                       : 16;
+          fails |= WaitFor([&] { return Threads() == threads_before; }) ? 0 : 32;
+          int64_t played = tone.SamplesPlayed();
+          std::this_thread::sleep_for(std::chrono::milliseconds(60));
+          fails |= tone.SamplesPlayed() == played ? 0 : 64;
+          // The next tone opens it again.
+          int64_t sounded = tone.SamplesSounded();
+          tone.Sound(800);
+          fails |= WaitFor([&] { return tone.SamplesSounded() > sounded; }) ? 0 : 128;
+        }
+        fails |= Threads() == threads_before ? 0 : 256;
+        std::_Exit(fails);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST(ToneTest, DeviceThatCannotOpenStaysSilentAndQuiet) {
   // A driver SDL does not know, and ALSA asked for a device that does not exist
   // (libasound would print its complaints on the terminal).

@@ -181,9 +181,8 @@ struct TerminalPlatform::Impl {
       ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
       throw;
     }
-    // The tone's device is opened before the handlers go in (SDL must not see them
-    // as its own to chain).
-    tone.Open();
+    // The tone's device is opened by the first Sound, not here: start-up carries no
+    // sound library. SDL is told to install no signal handlers of its own.
     InstallHandlers();
     started = true;
     ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);

@@ -32,20 +32,26 @@ class SquareWave {
 // frequency that the audio callback reads, so they return at once; the tone starts
 // and stops within one audio buffer (512 samples at 48 kHz, about 11 ms).
 //
-// The device is opened on a background thread, so no call but Open ever waits for
-// it: the first Sound starts the opening when nothing has yet (and plays as soon as
-// the device is there), OpenAsync starts it ahead of time. A device that cannot be
-// opened leaves the tone silent until Close; nothing is written to the terminal on
-// the way (ALSA and SDL messages are swallowed). Waits are bounded: a sound server
-// that hangs holds Open for at most kOpenWaitMs (the device may still come later)
-// and Close or the destructor for at most kCloseWaitMs, after which the stuck
-// device is left behind and this Tone stays silent for good.
+// The sound library (SDL2) is loaded with dlopen on the first Sound or Open, never
+// before: a program that never sounds carries none of it. The device is opened on
+// a helper thread, so no call but Open ever waits for it: the first Sound starts
+// the opening when nothing has yet (and plays as soon as the device is there),
+// OpenAsync starts it ahead of time. Once the tone has been silent for
+// kIdleCloseMs the helper closes the device and SDL's audio again, so that a
+// program waiting at a menu has no audio thread waking it; the next Sound opens
+// them again. A device that cannot be opened (or a missing library) leaves the
+// tone silent until Close; nothing is written to the terminal on the way (ALSA
+// and SDL messages are swallowed). Waits are bounded: a sound server that hangs
+// holds Open for at most kOpenWaitMs (the device may still come later) and Close
+// or the destructor for at most kCloseWaitMs, after which the stuck device is
+// left behind and this Tone stays silent for good.
 class Tone {
  public:
   static constexpr int kSampleRate = 48000;
   static constexpr int kBufferSamples = 512;
   static constexpr int kOpenWaitMs = 1000;
   static constexpr int kCloseWaitMs = 500;
+  static constexpr int kIdleCloseMs = 2000;
 
   Tone();
   ~Tone();
@@ -65,6 +71,8 @@ class Tone {
   void Close();
   // True while the device is open and playing.
   bool Audible() const;
+  // True once the sound library has been loaded into the process (it stays).
+  static bool LibraryLoaded();
   // Samples the audio callback has handed to the device since this Tone was made:
   // all of them, and those of a sounding tone. For tests and checks.
   int64_t SamplesPlayed() const;
