@@ -34,7 +34,9 @@ SILENCE_S = 0.08  # longer than the decoder's Esc timeout
 
 DIGITS = "012345678"  # never 9
 HEBREW = "אבגדהוזחטיכלמנסעפצקרשתםןץףך"
-LATIN = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+# No "y": after an Esc and "O" (Alt-O, or a half sequence read together with what
+# follows when the program reads late) it would make the keypad's 9.
+LATIN = "abcdefghijklmnopqrstuvwxzABCDEFGHIJKLMNOPQRSTUVWXYZ"
 
 
 def num(rng, lo, hi):
