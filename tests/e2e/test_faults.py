@@ -114,7 +114,6 @@ def first_page_then_end(s, pid, d):
     s.wait_until(cs.at_main_menu, what="the main menu")
     s.send_keys("1")
     s.wait_for("תרוויע הדלקה דומיל")  # the frame's caption comes before the records
-    time.sleep(0.3)
     s.send_keys("End")
 
 
@@ -155,8 +154,7 @@ def practice_file_refused(removed=None):
 
 def in_state(state, then):
     def act(s, pid, d):
-        cs.go(s, state)
-        time.sleep(0.2)
+        cs.go(s, state)  # its screen shows once the program waits there
         then(s, pid)
     return act
 
@@ -173,11 +171,11 @@ def counting(s, pid):
     """The calibration's start key, then the signal while it counts."""
     s.send_keys("Enter")
     s.wait_for("הדידמ")
-    time.sleep(0.2)
 
 
 def wrong_key_then_ctrl_c(s, pid):
-    # Ctrl-C while the 400 ms error tone of a wrong key plays.
+    # Ctrl-C while the 400 ms error tone of a wrong key plays (sent with the key,
+    # it would stop the program before the tone).
     s.send_bytes(b"#")
     time.sleep(0.1)
     s.send_keys("C-c")
