@@ -310,7 +310,8 @@ def test_storm_in_the_calibration(env):
 
 
 def test_flood_at_the_practice_file_prompt(env):
-    # Far more keys than the key queue holds; the prompt shows each and goes on.
+    # Thousands of keys typed ahead in a few big writes; the prompt shows each one
+    # and waits on.
     run_storm(env, "practice-file prompt", lambda rng: flood(rng, 12000))
 
 
