@@ -23,7 +23,8 @@ echo "== course run under valgrind (log: $log)"
 status=0
 SDL_AUDIODRIVER=dummy python3 "$top/scripts/course_run.py" --exe "$build/daktilorama" --data "$build/data" --slow 8 \
   --wrap valgrind --error-exitcode=99 --leak-check=full --show-leak-kinds=definite \
-  --errors-for-leak-kinds=definite --track-origins=yes --num-callers=30 --log-file="$log" || status=$?
+  --errors-for-leak-kinds=definite --track-origins=yes --num-callers=30 \
+  --suppressions="$top/scripts/memcheck.supp" --log-file="$log" || status=$?
 grep -E "ERROR SUMMARY|definitely lost|indirectly lost" "$log" | sed 's/^==[0-9]*== */  /' || true
 if ((status != 0)); then
   echo "memcheck: errors or definite leaks (or the run failed); the report:" >&2
