@@ -12,7 +12,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import tmuxlib  # noqa: E402
 
 MAIN_MENU_MARK = "Daktilorama"
-LANGUAGE_MENU_MARK = "ט י ר פ ת"
+LANGUAGE_MENU_MARK = "י נ ש מ   ט י ר פ ת"  # the language menu's title (the main menu's ends alike)
 TITLE_391 = "חוור שקמ + H J K L : :םישקמה לוגרת"   # the drill's title, screen order
 SERIES_END = "1:סמ לוגרת םויס"                      # "end of practice no. 1"
 

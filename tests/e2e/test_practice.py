@@ -47,7 +47,7 @@ def run_first_line(env, menu_key, keys_for, pace=0.0):
     s = env.session()
     s.wait_for(MAIN_MENU_MARK)
     s.send_keys(menu_key)
-    s.wait_for("ט י ר פ ת")
+    s.wait_for("י נ ש מ   ט י ר פ ת")  # the language menu (the main menu's title ends alike)
     s.send_keys("6")
     s.wait_for(PROMPT_MARK)
     s.send_keys("1")
