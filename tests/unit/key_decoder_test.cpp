@@ -151,6 +151,7 @@ TEST(KeyDecoderTest, TableOfByteSequences) {
       {"Hebrew letter split across reads", {{0, "\xd7"}, {5, "\x90"}}, B(0x80)},
       {"other code page 862 characters", {{0, "á░ß"}}, B(0xA0) + B(0xB0) + B(0xE1)},
       {"characters outside code page 862", {{0, "é€😀"}}, U + U + U},
+      {"glyphs of control positions are not controls", {{0, "←♪◘⌂"}}, U + U + U + U},
 
       // Invalid UTF-8: one unmapped key per bad piece, the next key kept.
       {"lead byte then ASCII", {{0, "\xc3("}}, U + "("},

@@ -246,8 +246,12 @@ void KeyDecoder::Utf8(uint8_t b, std::string& keys) {
   hi_ = 0xBF;
   if (--need_ > 0) return;
   Reset();
+  // A character whose PC glyph sits at a control position (a pasted arrow "←" is
+  // the glyph of Esc) is no control key: it matches nothing, like one outside the
+  // code page.
   int pc = UnicodeToCp862(cp_);
-  keys.push_back(static_cast<char>(pc < 0 ? kUnmappedKey : static_cast<uint8_t>(pc)));
+  bool control = pc >= 0 && (pc < 0x20 || pc == 0x7F);
+  keys.push_back(static_cast<char>(pc < 0 || control ? kUnmappedKey : static_cast<uint8_t>(pc)));
 }
 
 void KeyDecoder::DispatchCsi(uint8_t f, std::string& keys) {
