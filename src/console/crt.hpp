@@ -43,9 +43,11 @@ void CheckIO();
 // Keyboard.
 uint8_t ReadKey();
 bool KeyPressed();
-// The sleep of KeyPressed when no key is waiting (default kKeyPollWaitMicros).
+// The sleep of KeyPressed when no key is waiting (default kKeyPollWaitMicros). A
+// key ends the sleep at once; the length only sets how often a polling loop wakes
+// (10 ms: about 0.2% of a core for the sequence drill's counted key wait).
 void SetKeyPollWait(int microseconds);
-inline constexpr int kKeyPollWaitMicros = 2000;
+inline constexpr int kKeyPollWaitMicros = 10000;
 
 // Tone and time.
 void Sound(int hz);
