@@ -198,6 +198,36 @@ TEST_F(TerminalPlatformTest, NothingHappensToTheTerminalBeforeItIsNeeded) {
   EXPECT_EQ(now.c_lflag, before_.c_lflag);
 }
 
+TEST_F(TerminalPlatformTest, UnknownTerminalTypeStopsWithTheTerminalUntouched) {
+  struct Case {
+    const char* term;  // nullptr: TERM not set
+    const char* says;
+  } cases[] = {{"dk-no-such-terminal", "dk-no-such-terminal"}, {nullptr, "TERM is not set"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term ? c.term : "(unset)");
+    if (c.term)
+      setenv("TERM", c.term, 1);
+    else
+      unsetenv("TERM");
+    tp_ = std::make_unique<TerminalPlatform>(con_, slave_, slave_);
+    try {
+      tp_->KeyPressed();
+      ADD_FAILURE() << "no stop";
+    } catch (const ProgramStop& stop) {
+      EXPECT_EQ(stop.exit_code, 1);
+      EXPECT_NE(stop.message.find(c.says), std::string::npos) << stop.message;
+    }
+    tp_->Restore();
+    Settle();
+    EXPECT_EQ(Output(), "");
+    struct termios now {};
+    ASSERT_EQ(tcgetattr(slave_, &now), 0);
+    EXPECT_EQ(now.c_lflag, before_.c_lflag);
+    EXPECT_EQ(now.c_oflag, before_.c_oflag);
+  }
+  setenv("TERM", "xterm-256color", 1);
+}
+
 TEST_F(TerminalPlatformTest, KeysComeOutInOrderAsPcKeyBytes) {
   Begin();
   Type("\x1b[6~" "a" "\xd7\x90" "\x1bOs" "\r" "\x7f");
@@ -226,7 +256,7 @@ TEST_F(TerminalPlatformTest, KeyPressedSleepsTheSetWaitAndWakesOnAKey) {
   struct Case {
     int wait_us;
     double min_ms, max_ms;  // per call
-  } cases[] = {{kKeyPollWaitMicros, 1.9, 4.0}, {5000, 4.9, 7.5}};
+  } cases[] = {{2000, 1.9, 4.0}, {kKeyPollWaitMicros, kKeyPollWaitMicros / 1000.0 - 0.1, kKeyPollWaitMicros / 1000.0 + 2.5}};
   for (const Case& c : cases) {
     tp_->SetKeyPollWait(c.wait_us);
     const int calls = 100;
@@ -302,7 +332,7 @@ TEST_F(TerminalPlatformTest, PollingLoopCostsLittleMoreThanABareSleep) {
   EXPECT_LT(ours.UsPerPass() - bare.UsPerPass(), 5.0) << "KeyPressed does too much work per pass";
   EXPECT_LT(ours.Share(), std::max(0.005, bare.Share() * 1.5));
 #endif
-  // Passes as long as the set wait (2 ms: about 145 in 0.3 s).
+  // Passes as long as the set wait (10 ms: about 30 in 0.3 s).
   EXPECT_GT(ours.passes, bare.passes * 9 / 10);
   EXPECT_LE(ours.passes, bare.passes + 5);
 }
@@ -334,17 +364,21 @@ TEST_F(TerminalPlatformTest, DelayShowsTheScreenFirstAndKeepsTypedKeys) {
   EXPECT_EQ(tp_->ReadKey(), 'q');
 }
 
-TEST_F(TerminalPlatformTest, DrawsCodePage862GlyphsThenTurnsTerminalBidiOffAndRepaints) {
+TEST_F(TerminalPlatformTest, TurnsTerminalBidiOffThenDrawsCodePage862Glyphs) {
   con_.GotoXY(5, 3);
   con_.Write("\xc9\xcd\xbb \x80\x81\x9a 12"sv);
-  ASSERT_TRUE(AwaitOutput("\x1b[8l\x1b[?77096h"));
-  std::string o = Output();
   const std::string glyphs = "╔═╗ אבת 12";
-  std::size_t first = o.find(glyphs);
+  ASSERT_TRUE(AwaitOutput(glyphs));
+  std::string o = Output();
+  std::size_t alternate = o.find("\x1b[?1049h");
   std::size_t bidi = o.find("\x1b[8l\x1b[?77096h");
-  ASSERT_NE(first, std::string::npos) << "glyphs not drawn";
-  EXPECT_LT(first, bidi) << "bidi mode sent before the first refresh";
-  EXPECT_TRUE(AwaitOutput(glyphs, bidi)) << "no repaint after the bidi mode";
+  ASSERT_NE(alternate, std::string::npos) << "alternate screen not entered";
+  ASSERT_NE(bidi, std::string::npos) << "terminal bidi mode not turned off";
+  // On the alternate screen, before anything is drawn: no line is written in
+  // the terminal's reordering mode.
+  EXPECT_LT(alternate, bidi);
+  EXPECT_LT(bidi, o.find(glyphs));
+  EXPECT_EQ(o.find("\xe2\x95\x94"), o.find(glyphs)) << "a glyph drawn before the bidi mode was sent";
 }
 
 TEST_F(TerminalPlatformTest, SendsOnlyWhatChanged) {
@@ -397,6 +431,79 @@ TEST_F(TerminalPlatformTest, BlinkingCellsAreRedrawnAboutTwiceASecond) {
   // The first draw, then a phase change every kBlinkHalfPeriodMs: 4 or 5.
   EXPECT_GE(changes, 3);
   EXPECT_LE(changes, 6);
+}
+
+// The printable text of terminal output: escape sequences and controls dropped.
+std::string PrintedText(const std::string& bytes) {
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    auto b = static_cast<unsigned char>(bytes[i]);
+    if (b == 0x1b) {
+      // CSI: parameters up to the final byte; a character set choice: one byte.
+      if (i + 1 < bytes.size() && bytes[i + 1] == '[') {
+        i += 2;
+        while (i < bytes.size() && !(bytes[i] >= '@' && bytes[i] <= '~')) ++i;
+      } else {
+        i += 1 + (i + 1 < bytes.size() && (bytes[i + 1] == '(' || bytes[i + 1] == ')'));
+      }
+    } else if (b >= 0x20) {
+      text += bytes[i];
+    }
+  }
+  return text;
+}
+
+TEST_F(TerminalPlatformTest, ABlinkToggleSendsOnlyTheBlinkingCells) {
+  con_.GotoXY(1, 5);
+  con_.Write("steady text on the row ");
+  con_.TextColor(132);  // blinking red
+  con_.Write("BLINK");
+  con_.TextColor(14);
+  con_.Write(" and more steady text");
+  con_.GotoXY(1, 1);
+  ASSERT_TRUE(AwaitOutput("BLINK"));
+  Settle();
+  // Four phase changes, each read as one burst of output.
+  for (int toggle = 0; toggle < 4; ++toggle) {
+    std::size_t base = OutputSize();
+    auto t0 = Clock::now();
+    while (OutputSize() == base && MsSince(t0) < 1000) tp_->KeyPressed();
+    ASSERT_GT(OutputSize(), base) << "no blink within a second";
+    Settle();
+    std::string burst = Output().substr(base);
+    EXPECT_EQ(PrintedText(burst), "BLINK") << "toggle " << toggle;
+    EXPECT_LT(burst.size(), 40u) << "toggle " << toggle;
+  }
+}
+
+TEST_F(TerminalPlatformTest, NoSoundLibraryBeforeTheFirstTone) {
+  // In a fresh process: other tests here have loaded SDL already.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        auto mapped = [] {
+          FILE* f = std::fopen("/proc/self/maps", "r");
+          char line[4096];
+          bool found = false;
+          while (f && std::fgets(line, sizeof line, f)) found = found || std::strstr(line, "/libSDL2") != nullptr;
+          if (f) std::fclose(f);
+          return found;
+        };
+        int fails = 0;
+        con_.GotoXY(1, 1);
+        con_.Write("screen");
+        for (int i = 0; i < 3; ++i) tp_->KeyPressed();
+        tp_->Delay(20);
+        fails |= mapped() ? 1 : 0;
+        tp_->Sound(300);
+        tp_->Delay(100);
+        tp_->NoSound();
+        fails |= mapped() ? 0 : 2;
+        tp_->Restore();
+        std::_Exit(fails);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(TerminalPlatformTest, TerminalModesAndHandlersAreGivenBack) {

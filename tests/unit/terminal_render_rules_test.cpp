@@ -113,6 +113,47 @@ TEST(TerminalRenderRulesTest, CellLooks) {
   }
 }
 
+TEST(TerminalRenderRulesTest, CellGlyphs) {
+  const uint8_t red_on_black = Attr::Make(4, 0, false);
+  const uint8_t black_on_black = Attr::Make(0, 0, false);
+  const uint8_t blinking_red = Attr::Make(4, 0, true);
+  const uint8_t blinking_white_on_blue = Attr::Make(15, 1, true);
+  const uint8_t gray_on_gray = Attr::Make(7, 7, false);
+  const uint8_t dark_gray_on_black = Attr::Make(8, 0, false);
+  const Pen red{kRed, kBlack, false, false}, black{kBlack, kBlack, false, false};
+  struct Case {
+    const char* name;
+    uint8_t ch, attr;
+    bool blink_off;
+    ColourMode mode;
+    Glyph want;
+  } cases[] = {
+      {"a letter in red", 'a', red_on_black, false, ColourMode::kSixteen, {'a', red}},
+      {"the pointer rubbed out in black on black: a blank", 30, black_on_black, false, ColourMode::kSixteen,
+       {' ', black}},
+      {"gray on gray: a blank", 178, gray_on_gray, false, ColourMode::kSixteen, {' ', {kWhite, kWhite, false, false}}},
+      {"a blinking letter shown", 'B', blinking_red, false, ColourMode::kSixteen, {'B', red}},
+      {"a blinking letter hidden keeps its glyph in black", 'B', blinking_red, true, ColourMode::kSixteen,
+       {'B', black}},
+      {"hidden, white on blue", 'w', blinking_white_on_blue, true, ColourMode::kSixteen,
+       {'w', {kBlue, kBlue, false, false}}},
+      {"bytes 0 and 255 are blanks", 0xFF, red_on_black, false, ColourMode::kSixteen, {' ', red}},
+      {"dark gray on black, 8 colours: light gray, not a blank", 'd', dark_gray_on_black, false, ColourMode::kEight,
+       {'d', {kWhite, kBlack, false, false}}},
+      {"mono: bright is bold, no colours", 'm', Attr::Make(14, 0, false), false, ColourMode::kMono,
+       {'m', {-1, -1, true, false}}},
+      {"mono: a hidden blink is a blank", 'h', blinking_red, true, ColourMode::kMono, {' ', {-1, -1, false, false}}},
+  };
+  for (const Case& c : cases) {
+    Glyph got = CellGlyph(c.ch, c.attr, c.blink_off, c.mode);
+    EXPECT_EQ(got, c.want) << c.name << ": byte " << int(got.ch) << " pen " << int(got.pen.fg) << "/"
+                           << int(got.pen.bg) << " bold " << got.pen.bold << " reverse " << got.pen.reverse;
+  }
+  // Blanks with the same backdrop look alike whatever their foreground.
+  EXPECT_EQ(Backdrop(Pen{kRed, kBlack, false, false}), Backdrop(Pen{kWhite, kBlack, true, false}));
+  EXPECT_NE(Backdrop(Pen{-1, -1, false, true}), Backdrop(Pen{-1, -1, false, false}));
+}
+
 TEST(TerminalRenderRulesTest, BlinkPhases) {
   EXPECT_FALSE(BlinkHidden(0));
   EXPECT_FALSE(BlinkHidden(kBlinkHalfPeriodMs - 1));

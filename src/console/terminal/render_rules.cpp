@@ -2,6 +2,7 @@
 #include "console/terminal/render_rules.hpp"
 
 #include "console/console.hpp"
+#include "console/cp862.hpp"
 
 namespace dk::term {
 
@@ -93,6 +94,26 @@ Look CellLook(uint8_t attr, bool blink_off, ColourMode mode) {
       break;
   }
   return look;
+}
+
+Glyph CellGlyph(uint8_t ch, uint8_t attr, bool blink_off, ColourMode mode) {
+  Look look = CellLook(attr, blink_off, mode);
+  Glyph g;
+  g.pen.bold = look.bold;
+  g.pen.reverse = look.reverse;
+  if (mode == ColourMode::kSixteen) {
+    g.pen.fg = static_cast<int8_t>(CursesColour((look.pair - 1) % 16));
+    g.pen.bg = static_cast<int8_t>(CursesColour((look.pair - 1) / 16));
+  } else if (mode == ColourMode::kEight) {
+    g.pen.fg = static_cast<int8_t>(CursesColour(look.pair % 8));
+    g.pen.bg = static_cast<int8_t>(CursesColour(look.pair / 8));
+  }
+  // A steady cell in its background colour shows nothing: a blank, which needs no
+  // pen of its own. The hidden half of a blink keeps its glyph in foreground =
+  // background, so the cell stays what it is and only its colours toggle.
+  bool invisible = mode != ColourMode::kMono && g.pen.fg == g.pen.bg && !g.pen.bold && !(blink_off && Attr::Blink(attr));
+  g.ch = look.blank || invisible || BlankByte(ch) ? ' ' : ch;
+  return g;
 }
 
 std::string TooSmallMessage(int cols, int rows) {

@@ -43,8 +43,39 @@ struct Look {
 // blink, in which a blinking cell shows its background only.
 Look CellLook(uint8_t attr, bool blink_off, ColourMode mode);
 
-// Half a blink period: blinking cells are shown, then hidden, this long each.
-inline constexpr int64_t kBlinkHalfPeriodMs = 250;
+// How the terminal draws a cell: curses colour numbers (-1: the terminal's own
+// default, as after sgr0) and the two attributes the modes use.
+struct Pen {
+  int8_t fg = -1, bg = -1;
+  bool bold = false, reverse = false;
+  bool operator==(const Pen&) const = default;
+};
+
+// A cell as the terminal is to show it: its code page 862 byte, a blank (' ') for
+// a cell that shows only its background, and its pen.
+struct Glyph {
+  uint8_t ch = ' ';
+  Pen pen;
+  bool operator==(const Glyph&) const = default;
+};
+
+// Whether a code page 862 byte is drawn as a blank (space, 0x00, 0xFF).
+inline bool BlankByte(uint8_t ch) { return ch == ' ' || ch == 0x00 || ch == 0xFF; }
+
+// What a blank shows: its background, or with reverse video its foreground. Two
+// blanks with the same backdrop look the same whatever else their pens hold.
+constexpr int Backdrop(const Pen& p) { return p.reverse ? 100 + p.fg : p.bg; }
+
+// The glyph of a console cell (byte ch, PC attribute attr) in a colour mode;
+// blink_off as for CellLook. A steady cell whose glyph would not show (a blank
+// byte, a foreground equal to the background) becomes a blank; a blinking cell in
+// its hidden half keeps its glyph, drawn in its background colour.
+Glyph CellGlyph(uint8_t ch, uint8_t attr, bool blink_off, ColourMode mode);
+
+// Half a blink period: blinking cells are shown, then hidden, this long each. The
+// PC's colour card blinked every 16 frames at 60 Hz; each phase change wakes the
+// program, so a screen with blinking cells costs 3.75 wake-ups a second.
+inline constexpr int64_t kBlinkHalfPeriodMs = 267;
 // True in the hidden half of the blink at steady-clock time ms.
 constexpr bool BlinkHidden(int64_t ms) { return (ms / kBlinkHalfPeriodMs) % 2 == 1; }
 // When the blink phase next changes after ms.

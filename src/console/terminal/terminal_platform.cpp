@@ -1,18 +1,16 @@
 // The terminal front end: keys read as raw bytes from the terminal and decoded
-// into a queue of PC key bytes; the console drawn with ncursesw, only the rows
-// that changed, with blinking done here; the tone through dk::term::Tone; and
-// every way out putting the terminal back as it was.
+// into a queue of PC key bytes; the console drawn through the terminal's terminfo
+// strings by a ScreenWriter, only the cells that changed, with blinking done here;
+// the tone through dk::term::Tone; and every way out putting the terminal back as
+// it was.
 //
 // Waiting is done in one place (Pump): ppoll on the terminal and on a self-pipe
 // that the signal handlers write to, so a signal, a resize or a key ends a wait
 // at once, and an idle wait costs nothing.
 #include "console/terminal/terminal_platform.hpp"
 
-#include <curses.h>
-
 #include <errno.h>
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -21,7 +19,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +29,8 @@
 #include "console/crt.hpp"
 #include "console/terminal/key_decoder.hpp"
 #include "console/terminal/render_rules.hpp"
+#include "console/terminal/screen_writer.hpp"
+#include "console/terminal/terminfo.hpp"
 #include "console/terminal/tone.hpp"
 
 namespace dk::term {
@@ -44,7 +43,7 @@ constexpr std::size_t kQueueLimit = 4096;
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
-// Signals whose handling ncurses or this file changes, put back by Restore.
+// Signals whose handling this file (or a library) may change, put back by Restore.
 constexpr int kSavedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
 
 // What the signal handlers see. Only one TerminalPlatform holds the terminal.
@@ -105,17 +104,6 @@ int64_t NowNs() {
   return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-bool IsUtf8Locale() {
-  const char* cs = ::nl_langinfo(CODESET);
-  return cs != nullptr && (std::strcmp(cs, "UTF-8") == 0 || std::strcmp(cs, "utf8") == 0);
-}
-
-std::string Cap(const char* name) {
-  char* s = ::tigetstr(const_cast<char*>(name));
-  if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};
-  return StripPadding(s);
-}
-
 }  // namespace
 
 struct TerminalPlatform::Impl {
@@ -124,9 +112,6 @@ struct TerminalPlatform::Impl {
   int in_fd = -1, out_fd = -1;
   int tty_fd = -1;  // /dev/tty when opened here
   int wake_read = -1, wake_write = -1;
-  FILE* out_file = nullptr;
-  FILE* in_file = nullptr;
-  SCREEN* screen = nullptr;
   struct termios saved {};
   struct sigaction old_actions[sizeof kSavedSignals / sizeof kSavedSignals[0]] = {};
   bool started = false, restored = false, gone = false;
@@ -139,13 +124,18 @@ struct TerminalPlatform::Impl {
 
   // Drawing.
   ColourMode mode = ColourMode::kMono;
+  std::unique_ptr<ScreenWriter> writer;
+  // CellGlyph of every attribute in both blink phases, so that a row is built
+  // with table look-ups: the pen, and whether the cell shows only its background.
+  Pen pens[2][256];
+  bool hides[2][256] = {};
+  Pen plain;  // light gray on black, the colours a cleared screen gets
+  int term_rows = 0, term_cols = 0;
   bool too_small = false;
-  bool bidi_sent = false;
   bool blink_hidden = false;
   uint32_t blink_rows = 0;  // rows holding blinking cells (bit r-1 for row r)
-  int cursor_row = -1, cursor_col = -1;  // where the terminal's cursor was left
-  std::string exit_reset;  // sent after endwin
-  std::string saved_ctype;
+  std::string rmcup, exit_tail;  // sent on the way out
+  std::string pending;           // the bytes of one update (kept for its capacity)
 
   Impl(Console& c) : con(c) {}
 
@@ -175,9 +165,8 @@ struct TerminalPlatform::Impl {
     for (std::size_t k = 0; k < std::size(kSavedSignals); ++k) ::sigaction(kSavedSignals[k], nullptr, &old_actions[k]);
 
     try {
-      SetUpCurses();
+      SetUpTerminal();
     } catch (...) {
-      if (!saved_ctype.empty()) std::setlocale(LC_CTYPE, saved_ctype.c_str());
       ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
       throw;
     }
@@ -189,65 +178,41 @@ struct TerminalPlatform::Impl {
     Resize();
   }
 
-  void SetUpCurses() {
-    // Only the character type: the number formats must keep their decimal point.
-    const char* old_ctype = std::setlocale(LC_CTYPE, nullptr);
-    saved_ctype = old_ctype != nullptr ? old_ctype : "C";
-    std::setlocale(LC_CTYPE, "");
-    if (!IsUtf8Locale()) std::setlocale(LC_CTYPE, "C.UTF-8");
+  void SetUpTerminal() {
     inside_tmux = std::getenv("TMUX") != nullptr;
-
-    int out_dup = ::fcntl(out_fd, F_DUPFD_CLOEXEC, 3);
-    int in_dup = ::fcntl(in_fd, F_DUPFD_CLOEXEC, 3);
-    out_file = out_dup >= 0 ? ::fdopen(out_dup, "w") : nullptr;
-    in_file = in_dup >= 0 ? ::fdopen(in_dup, "r") : nullptr;
-    if (out_file == nullptr || in_file == nullptr) {
-      CloseFiles();
-      throw ProgramStop{1, "Daktilorama cannot use the terminal", 0};
+    TermInfo info;
+    std::string error;
+    if (!LoadTermInfo(out_fd, info, error)) throw ProgramStop{1, error, 0};
+    mode = info.mode;
+    term_rows = std::max(info.rows, 0);
+    term_cols = std::max(info.cols, 0);
+    plain = CellGlyph(' ', Attr::Make(7, 0, false), false, mode).pen;
+    for (int off = 0; off < 2; ++off) {
+      for (int a = 0; a < 256; ++a) {
+        Glyph g = CellGlyph('A', static_cast<uint8_t>(a), off != 0, mode);
+        pens[off][a] = g.pen;
+        hides[off][a] = g.ch == ' ';
+      }
     }
-    ::use_tioctl(TRUE);  // the size from the terminal, never from $LINES/$COLUMNS
-    screen = ::newterm(nullptr, out_file, in_file);
-    if (screen == nullptr) {
-      CloseFiles();
-      const char* t = std::getenv("TERM");
-      throw ProgramStop{1, std::string("Daktilorama does not know the terminal type ") + (t ? t : "(TERM is not set)"),
-                        0};
-    }
-    ::set_term(screen);
-    ::raw();
-    ::noecho();
-    ::nonl();
-    ::typeahead(-1);  // keys are read here, never by curses: never cut an update short
-    ::intrflush(stdscr, FALSE);
-    ::keypad(stdscr, FALSE);
-    ::leaveok(stdscr, FALSE);
-    ::scrollok(stdscr, FALSE);
-    ::curs_set(1);
+    writer = std::make_unique<ScreenWriter>(std::move(info.caps));
 
-    // Raw bytes, one at a time, no translation of CR, no flow control.
-    struct termios t {};
-    if (::tcgetattr(in_fd, &t) == 0) {
-      t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | INPCK);
-      t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
-      t.c_cc[VMIN] = 1;
-      t.c_cc[VTIME] = 0;
-      ::tcsetattr(in_fd, TCSANOW, &t);
-    }
-    ::def_prog_mode();
+    // Raw bytes, one at a time, no translation of CR, no flow control, and output
+    // sent as it is (a line feed only moves down).
+    struct termios t = saved;
+    t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | INPCK);
+    t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+    t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    ::tcsetattr(in_fd, TCSANOW, &t);
 
-    mode = ColourMode::kMono;
-    if (::has_colors()) {
-      ::start_color();
-      mode = ChooseColourMode(true, COLORS, COLOR_PAIRS);
-      for (const PairDef& p : ColourPairs(mode))
-        ::init_pair(static_cast<short>(p.pair), static_cast<short>(p.fg), static_cast<short>(p.bg));
-    }
-    Look plain = CellLook(Attr::Make(7, 0, false), false, mode);
-    ::wbkgdset(stdscr, static_cast<chtype>(' ') | (mode == ColourMode::kMono ? 0 : COLOR_PAIR(plain.pair)));
-
-    std::string on = BidiOn(inside_tmux);
-    exit_reset = Cap("sgr0") + Cap("op") + Cap("cnorm") + on;
-    std::string crash = Cap("sgr0") + Cap("op") + Cap("cnorm") + Cap("rmcup") + on;
+    // The alternate screen, a visible cursor, no wrapping at the right margin, and
+    // the terminal's own right-to-left reordering off before anything is drawn
+    // (cells must stay where they are written).
+    WriteAll(info.smcup + info.cnorm + info.rmam + BidiOff(inside_tmux));
+    rmcup = info.rmcup;
+    exit_tail = info.sgr0 + info.op + info.cnorm + info.smam + BidiOn(inside_tmux);
+    std::string crash = rmcup + exit_tail;
     g_crash.in_fd = in_fd;
     g_crash.out_fd = out_fd;
     g_crash.saved = saved;
@@ -298,30 +263,17 @@ struct TerminalPlatform::Impl {
     g_wake_write = -1;
 
     bool alive = !gone && Alive();
-    if (screen != nullptr) {
-      ::set_term(screen);
-      if (alive) {
-        ::wattrset(stdscr, A_NORMAL);
-        ::curs_set(1);
-        ::endwin();
-        WriteAll(exit_reset);
-      }
-      ::delscreen(screen);
-      screen = nullptr;
+    if (alive) {
+      // Without an alternate screen the course's screen stays: the shell goes on
+      // below it.
+      WriteAll(rmcup.empty() ? writer->Caps().cup(std::max(term_rows, 1) - 1, 0) + "\r\n" + exit_tail
+                             : rmcup + exit_tail);
     }
     if (alive) ::tcsetattr(in_fd, TCSADRAIN, &saved);
-    CloseFiles();
-    if (!saved_ctype.empty()) std::setlocale(LC_CTYPE, saved_ctype.c_str());
     for (int* fd : {&wake_read, &wake_write, &tty_fd}) {
       if (*fd >= 0) ::close(*fd);
       *fd = -1;
     }
-  }
-
-  void CloseFiles() {
-    if (out_file != nullptr) std::fclose(out_file);
-    if (in_file != nullptr) std::fclose(in_file);
-    out_file = in_file = nullptr;
   }
 
   // False when the terminal has hung up (its other side closed).
@@ -342,28 +294,25 @@ struct TerminalPlatform::Impl {
 
   // -- drawing --------------------------------------------------------------
 
-  void DrawRow(int row) {
-    cchar_t cells[Console::kCols];
+  // The terminal's glyphs of console row `row` (1-based); notes whether it blinks.
+  void BuildRow(int row, Glyph* cells) {
     bool blinks = false;
-    for (int col = 1; col <= Console::kCols; ++col) {
-      const Cell& c = con.At(col, row);
+    const int off = blink_hidden ? 1 : 0;
+    const Cell* line = &con.At(1, row);
+    for (int col = 0; col < Console::kCols; ++col) {
+      const Cell& c = line[col];
       blinks = blinks || Attr::Blink(c.attr);
-      Look look = CellLook(c.attr, blink_hidden, mode);
-      wchar_t glyph[2] = {look.blank ? L' ' : static_cast<wchar_t>(kCp862Glyph[c.ch]), L'\0'};
-      attr_t a = A_NORMAL;
-      if (look.bold) a |= A_BOLD;
-      if (look.reverse) a |= A_REVERSE;
-      ::setcchar(&cells[col - 1], glyph, a, static_cast<short>(look.pair), nullptr);
+      cells[col].pen = pens[off][c.attr];
+      cells[col].ch = hides[off][c.attr] || BlankByte(c.ch) ? uint8_t{' '} : c.ch;
     }
     uint32_t bit = 1u << (row - 1);
     blink_rows = blinks ? (blink_rows | bit) : (blink_rows & ~bit);
-    mvwadd_wchnstr(stdscr, row - 1, 0, cells, Console::kCols);
   }
 
   // Brings the terminal up to date with the console: the changed rows, the rows
   // whose blinking cells change phase, the cursor. Costs nothing when nothing changed.
   void Render() {
-    if (too_small) return;
+    if (too_small || writer == nullptr) return;
     bool hidden = BlinkHidden(NowNs() / 1000000);
     uint32_t rows = con.TakeDirtyRows();
     if (hidden != blink_hidden) {
@@ -372,38 +321,33 @@ struct TerminalPlatform::Impl {
     }
     int crow = std::clamp(con.CursorRow(), 1, Console::kRows) - 1;
     int ccol = std::clamp(con.CursorCol(), 1, Console::kCols) - 1;
-    if (rows == 0 && crow == cursor_row && ccol == cursor_col) return;
-    for (int r = 1; r <= Console::kRows; ++r)
-      if (rows & (1u << (r - 1))) DrawRow(r);
-    ::wmove(stdscr, crow, ccol);
-    cursor_row = crow;
-    cursor_col = ccol;
-    ::wnoutrefresh(stdscr);
-    ::doupdate();
-    if (!bidi_sent) {
-      // Now that the screen is up, cells must stay where they are written: turn
-      // off the terminal's own right-to-left reordering and draw everything again.
-      bidi_sent = true;
-      WriteAll(BidiOff(inside_tmux));
-      ::clearok(curscr, TRUE);
-      ::wrefresh(stdscr);
+    if (rows == 0 && writer->CursorAt(crow, ccol)) return;
+    std::string& out = pending;
+    out.clear();
+    Glyph cells[Console::kCols];
+    for (int r = 1; r <= Console::kRows; ++r) {
+      if ((rows & (1u << (r - 1))) == 0) continue;
+      BuildRow(r, cells);
+      writer->DrawRow(r - 1, cells, out);
     }
+    writer->MoveTo(crow, ccol, out);
+    WriteAll(out);
   }
 
   // Takes in the terminal's size: the console, or the message when it is too small.
   void ApplySize() {
-    too_small = LINES < Console::kRows || COLS < Console::kCols;
-    ::werase(stdscr);
-    ::clearok(curscr, TRUE);
-    cursor_row = cursor_col = -1;
+    too_small = term_rows < Console::kRows || term_cols < Console::kCols;
+    std::string out;
     if (too_small) {
-      std::string msg = TooSmallMessage(COLS, LINES);
-      int n = std::min(static_cast<int>(msg.size()), std::max(COLS - 1, 0));
-      mvwaddnstr(stdscr, 0, 0, msg.c_str(), n);
-      ::wmove(stdscr, 0, n);
-      ::wnoutrefresh(stdscr);
-      ::doupdate();
+      std::string msg = TooSmallMessage(term_cols, term_rows);
+      msg.resize(std::min(msg.size(), static_cast<std::size_t>(std::max(term_cols - 1, 0))));
+      writer->Clear(Pen{}, out);
+      out += msg;
+      writer->Forget();
+      WriteAll(out);
     } else {
+      writer->Clear(plain, out);
+      WriteAll(out);
       con.MarkAllDirty();
       Render();
     }
@@ -411,7 +355,10 @@ struct TerminalPlatform::Impl {
 
   void Resize() {
     struct winsize ws {};
-    if (::ioctl(out_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) ::resizeterm(ws.ws_row, ws.ws_col);
+    if (::ioctl(out_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+      term_rows = ws.ws_row;
+      term_cols = ws.ws_col;
+    }
     ApplySize();
   }
 
