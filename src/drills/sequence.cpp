@@ -5,7 +5,6 @@
 #include "drills/sequence.hpp"
 
 #include <array>
-#include <cmath>
 #include <string>
 #include <string_view>
 
@@ -244,8 +243,13 @@ Integer ExerciseSeconds() {
     if (C2 < C1) z += 3600;
     return static_cast<Integer>(z);
   }
-  double r = std::round(TIME);
-  return r > 32767.0 ? Integer{32767} : static_cast<Integer>(r);
+  // Rounded half away from zero (as std::round) without the maths library, which
+  // the program then does not load at all; TIME is never negative.
+  if (!(TIME < 32767.0)) return Integer{32767};
+  if (TIME <= 0.0) return Integer{0};
+  auto whole = static_cast<int>(TIME);
+  if (TIME - whole >= 0.5) ++whole;
+  return static_cast<Integer>(whole);
 }
 
 // Results of exercise J on row LINE+2, the end-of-exercise message and the prompt.

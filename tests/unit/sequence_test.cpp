@@ -280,6 +280,8 @@ TEST_F(SequenceTest, TimeByTheClockOrByTheIdlePasses) {
        "120"},
       {"within one second: 1.5 s rounds up", 3600 * 100 * 10, 3600 * 100 * 10, 10, 5, 3, "2", "90"},
       {"within one second: 1.4 s rounds down", 3600 * 100 * 10, 3600 * 100 * 10, 10, 7, 2, "1", "120"},
+      {"within one second: 2.5 s rounds up", 3600 * 100 * 10, 3600 * 100 * 10, 10, 5, 5, "3", "100"},
+      {"within one second: 2.45 s rounds down", 3600 * 100 * 10, 3600 * 100 * 10, 20, 7, 7, "2", "210"},
       {"within one second: 0 s has no rate", 3600 * 100 * 10, 3600 * 100 * 10, 100, 5, 3, "0", "-"},
   };
   for (const Case& k : cases) {
