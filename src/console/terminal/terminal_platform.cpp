@@ -135,7 +135,9 @@ struct TerminalPlatform::Impl {
   bool blink_hidden = false;
   uint32_t blink_rows = 0;  // rows holding blinking cells (bit r-1 for row r)
   std::string rmcup, exit_tail;  // sent on the way out
-  std::string pending;           // the bytes of one update (kept for its capacity)
+  // Bytes waiting to be sent with the next update, so that a start or a resize
+  // reaches the terminal in one write (kept for its capacity).
+  std::string pending;
 
   Impl(Console& c) : con(c) {}
 
@@ -209,7 +211,7 @@ struct TerminalPlatform::Impl {
     // The alternate screen, a visible cursor, no wrapping at the right margin, and
     // the terminal's own right-to-left reordering off before anything is drawn
     // (cells must stay where they are written).
-    WriteAll(info.smcup + info.cnorm + info.rmam + BidiOff(inside_tmux));
+    pending = info.smcup + info.cnorm + info.rmam + BidiOff(inside_tmux);
     rmcup = info.rmcup;
     exit_tail = info.sgr0 + info.op + info.cnorm + info.smam + BidiOn(inside_tmux);
     std::string crash = rmcup + exit_tail;
@@ -321,9 +323,8 @@ struct TerminalPlatform::Impl {
     }
     int crow = std::clamp(con.CursorRow(), 1, Console::kRows) - 1;
     int ccol = std::clamp(con.CursorCol(), 1, Console::kCols) - 1;
-    if (rows == 0 && writer->CursorAt(crow, ccol)) return;
+    if (rows == 0 && writer->CursorAt(crow, ccol) && pending.empty()) return;
     std::string& out = pending;
-    out.clear();
     Glyph cells[Console::kCols];
     for (int r = 1; r <= Console::kRows; ++r) {
       if ((rows & (1u << (r - 1))) == 0) continue;
@@ -331,23 +332,26 @@ struct TerminalPlatform::Impl {
       writer->DrawRow(r - 1, cells, out);
     }
     writer->MoveTo(crow, ccol, out);
-    WriteAll(out);
+    Flush();
+  }
+
+  void Flush() {
+    WriteAll(pending);
+    pending.clear();
   }
 
   // Takes in the terminal's size: the console, or the message when it is too small.
   void ApplySize() {
     too_small = term_rows < Console::kRows || term_cols < Console::kCols;
-    std::string out;
     if (too_small) {
       std::string msg = TooSmallMessage(term_cols, term_rows);
       msg.resize(std::min(msg.size(), static_cast<std::size_t>(std::max(term_cols - 1, 0))));
-      writer->Clear(Pen{}, out);
-      out += msg;
+      writer->Clear(Pen{}, pending);
+      pending += msg;
       writer->Forget();
-      WriteAll(out);
+      Flush();
     } else {
-      writer->Clear(plain, out);
-      WriteAll(out);
+      writer->Clear(plain, pending);
       con.MarkAllDirty();
       Render();
     }
