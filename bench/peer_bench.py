@@ -18,7 +18,7 @@ through a comparable task:
     menu to its rules menu and back).
 
 CPU is the program's own, all threads, from /proc/<pid>/task/*/schedstat; a
-wake-up is one more time the program ran (the third schedstat field). The CPU
+wake-up is a voluntary context switch of one of its threads (it slept and woke). The CPU
 and bytes of a key are counted from just before the key is written until
 --quiet seconds after its update, less the idle cost of the same exercise over
 that window (typespeed's words fly while it waits, gtypist's cursor flashes,
@@ -209,7 +209,9 @@ class Session:
 
 
 def threads(pid):
-    """{tid: (run ns, times run)} from schedstat."""
+    """{tid: (run ns, wake-ups)}: the run time from schedstat, the wake-ups as the
+    voluntary context switches (each time the thread slept and woke again; being
+    preempted is not one)."""
     out = {}
     try:
         tids = os.listdir("/proc/%d/task" % pid)
@@ -218,8 +220,13 @@ def threads(pid):
     for tid in tids:
         try:
             with open("/proc/%d/task/%s/schedstat" % (pid, tid)) as f:
-                v = f.read().split()
-            out[tid] = (int(v[0]), int(v[2]))
+                ns = int(f.read().split()[0])
+            wakes = 0
+            with open("/proc/%d/task/%s/status" % (pid, tid)) as f:
+                for line in f:
+                    if line.startswith("voluntary_ctxt_switches:"):
+                        wakes = int(line.split()[1])
+            out[tid] = (ns, wakes)
         except (OSError, ValueError, IndexError):
             pass
     return out
@@ -265,7 +272,8 @@ class Probe:
             ns0, n0 = earlier.th.get(tid, (0, 0))
             cpu += ns - ns0
             runs += n - n0
-        return {"seconds": self.t - earlier.t, "cpu_s": cpu / 1e9, "runs": runs, "bytes": self.bytes - earlier.bytes}
+        return {"seconds": self.t - earlier.t, "cpu_s": cpu / 1e9, "runs": runs, "bytes": self.bytes - earlier.bytes,
+                "threads": len(self.th)}
 
 
 def idle(s, seconds):
@@ -602,19 +610,45 @@ def ensure_peers():
     return all(os.access(p, os.X_OK) for p in (GTYPIST, TYPESPEED))
 
 
-def measure_starts(prog, runs):
-    times, hwm, failures = [], [], 0
+def measure_starts(progs, runs):
+    """Starts of every program in turn, `runs` rounds (so that load on the machine
+    falls on all alike): {name: (ms to the first full screen, CPU ms by then, peak
+    memory kB, failures)}."""
+    out = {p.name: ([], [], [], 0) for p in progs}
     for _ in range(runs):
-        s = prog.spawn()
-        try:
-            times.append(prog.start_time(s) * 1000)
-            hwm.append(status(s.pid, "VmHWM"))
-            prog.quit(s)
-        except RuntimeError:
-            failures += 1
-        finally:
-            s.close()
-    return times, hwm, failures
+        for p in progs:
+            times, cpu, hwm, failures = out[p.name]
+            s = p.spawn()
+            try:
+                times.append(p.start_time(s) * 1000)
+                cpu.append(sum(ns for ns, _ in threads(s.pid).values()) / 1e6)
+                hwm.append(status(s.pid, "VmHWM"))
+                p.quit(s)
+            except RuntimeError:
+                out[p.name] = (times, cpu, hwm, failures + 1)
+            finally:
+                s.close()
+    return out
+
+
+class Floor:
+    """A program that writes the course's first-screen marks and nothing else."""
+    name = "floor"
+
+    def __init__(self, a, exe):
+        self.a = a
+        self.argv = [exe]
+        self.env = environment()
+
+    def spawn(self):
+        return Session(self.argv, "/", self.env)
+
+    def quit(self, s):
+        s.send(b"9")
+        return s.wait_exit(2)
+
+    def start_time(self, s):
+        return first_screen(s, Course.MARKERS, self.a.quiet, self.a.timeout)
 
 
 def fmt(v, digits):
@@ -641,6 +675,7 @@ def main():
                     help="SDL_AUDIODRIVER for the course (default dummy: a device that opens without a sound card;"
                          " '' for the machine's own)")
     ap.add_argument("--only", help="comma-separated programs to run (daktilorama,gtypist,typespeed)")
+    ap.add_argument("--floor", help="the start-up floor program (default: bench/bench_floor beside --exe)")
     ap.add_argument("--json", help="also write the raw figures to this file")
     a = ap.parse_args()
 
@@ -660,8 +695,14 @@ def main():
                 r = p.run()
             except RuntimeError as e:
                 r = {"error": str(e)}
-            r["starts_ms"], r["starts_hwm_kb"], r["start_failures"] = measure_starts(p, a.starts)
             results[p.name] = r
+        floor_exe = a.floor or os.path.join(os.path.dirname(os.path.abspath(a.exe)), "bench", "bench_floor")
+        floor = [Floor(a, floor_exe)] if os.access(floor_exe, os.X_OK) else []
+        print("timing starts ...", file=sys.stderr, flush=True)
+        starts = measure_starts(progs + floor, a.starts)
+        for name, (times, cpu, hwm, failures) in starts.items():
+            r = results.setdefault(name, {})
+            r["starts_ms"], r["starts_cpu_ms"], r["starts_hwm_kb"], r["start_failures"] = times, cpu, hwm, failures
     report(a, results)
     if a.json:
         with open(a.json, "w") as f:
@@ -669,7 +710,7 @@ def main():
 
 
 def report(a, results):
-    names = list(results)
+    names = [n for n in results if n != "floor"]
     peers = [n for n in names if n != "daktilorama"]
 
     def get(name, *path):
@@ -695,6 +736,7 @@ def report(a, results):
         ("idle in the exercise: CPU % of a core", lambda n: get(n, "idle_exercise", "cpu_pct"), 4, "<=0.5"),
         ("idle in the exercise: wake-ups per s", lambda n: get(n, "idle_exercise", "wakeups_per_s"), 1, ""),
         ("start to first full screen, median ms", lambda n: med(get(n, "starts_ms")), 2, "<=5, < peers"),
+        ("start: CPU by the first full screen, median ms", lambda n: med(get(n, "starts_cpu_ms")), 2, ""),
         ("peak resident memory, MB (at the start)", lambda n: (med(get(n, "starts_hwm_kb")) or 0) / 1024 or None, 2,
          "<=4"),
         ("peak resident memory, MB (before a tone)", lambda n: (get(n, "hwm_kb_before_tone") or 0) / 1024 or None, 2,
@@ -727,6 +769,11 @@ def report(a, results):
         if d:
             print("  idle at a menu %g s after a tone: %s%% of a core, %s wake-ups per s"
                   % (a.after_tone, fmt(d["cpu_pct"], 4), fmt(d["wakeups_per_s"], 1)))
+    fl = results.get("floor")
+    if fl and fl.get("starts_ms"):
+        print()
+        print("start-up floor (a program that only writes the first screen's marks): median %s ms, CPU %s ms;"
+              " the starts above include it" % (fmt(med(fl["starts_ms"]), 2), fmt(med(fl["starts_cpu_ms"]), 2)))
     print()
     for n in names:
         r = results[n]
