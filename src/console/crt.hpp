@@ -43,10 +43,15 @@ void CheckIO();
 // Keyboard.
 uint8_t ReadKey();
 bool KeyPressed();
-// The sleep of KeyPressed when no key is waiting (default kKeyPollWaitMicros). A
-// key ends the sleep at once; the length only sets how often a polling loop wakes
-// (10 ms: about 0.2% of a core for the sequence drill's counted key wait).
+// The sleep of KeyPressed when no key is waiting. By default none
+// (kKeyCheckWaitMicros): a check for a waiting key, as FUNKEY makes after every
+// key, answers at once. A loop that counts its idle passes sets a wait for its
+// time (SetKeyPollWait) and puts the default back after; a key ends a wait at once.
 void SetKeyPollWait(int microseconds);
+inline constexpr int kKeyCheckWaitMicros = 0;
+// The wait of one idle pass of the sequence drill's counted key wait (10 ms: it
+// wakes 100 times a second, about 0.3% of a core); the calibration's counting
+// loop waits 60/140 of it.
 inline constexpr int kKeyPollWaitMicros = 10000;
 
 // Tone and time.

@@ -26,12 +26,13 @@ static_assert(kMeasuring.size() == 5);
 // The time base assumes that one pass of the sequence drill's key wait lasts
 // 140/60 times as long as one pass of the counting loop here. Both loops spend
 // nearly all their time in the sleep inside KeyPressed, so the counting loop
-// polls with that sleep shortened by 60/140 and puts the drill's wait back after.
+// polls with the drill's sleep shortened by 60/140, and puts the default (no
+// sleep) back after.
 constexpr int kCountingPollWaitMicros = kKeyPollWaitMicros * 60 / 140;
 
 struct CountingPollWait {
   CountingPollWait() { SetKeyPollWait(kCountingPollWaitMicros); }
-  ~CountingPollWait() { SetKeyPollWait(kKeyPollWaitMicros); }
+  ~CountingPollWait() { SetKeyPollWait(kKeyCheckWaitMicros); }
   CountingPollWait(const CountingPollWait&) = delete;
   CountingPollWait& operator=(const CountingPollWait&) = delete;
 };

@@ -164,10 +164,10 @@ TEST_F(CalibrationTest, CountArithmeticAndDisplay) {
     ASSERT_EQ(machine.screens_at_read.size(), 3u);
     EXPECT_EQ(Cells(machine.screens_at_read[2], 37, 12, 17), c.shown);
     // The loop polled with the shortened wait, and the drill's wait came back.
-    EXPECT_EQ(machine.waits_set, (std::vector<int>{kKeyPollWaitMicros * 60 / 140, kKeyPollWaitMicros}));
+    EXPECT_EQ(machine.waits_set, (std::vector<int>{kKeyPollWaitMicros * 60 / 140, kKeyCheckWaitMicros}));
     EXPECT_EQ(machine.idle_polls_under[kKeyPollWaitMicros * 60 / 140], c.passes);
     EXPECT_EQ(machine.idle_polls_under[kKeyPollWaitMicros], 0);
-    EXPECT_EQ(machine.wait_now, kKeyPollWaitMicros);
+    EXPECT_EQ(machine.wait_now, kKeyCheckWaitMicros);
   }
   EXPECT_EQ(kKeyPollWaitMicros * 60 / 140, 4285);
 }

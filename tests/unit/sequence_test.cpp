@@ -3,6 +3,7 @@
 // by the idle passes, the screens of exercises, and every way out of the drill.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -303,6 +304,42 @@ TEST_F(SequenceTest, TimeByTheClockOrByTheIdlePasses) {
     EXPECT_EQ(TrimRight(Cells(49, 9, 4)), k.rate);
     EXPECT_EQ(ZMAN, std::stoi(k.time));
   }
+}
+
+// The scripted machine, also recording the poll waits set and the idle polls
+// made under each (the sequence drill's passes must be as long as the ones the
+// calibration assumes; a check for a waiting key must not wait).
+class PollWaitKeys : public test::ScriptPlatform {
+ public:
+  using ScriptPlatform::ScriptPlatform;
+  void SetKeyPollWait(int microseconds) override { wait_now = microseconds; }
+  bool KeyPressed() override {
+    const bool waiting = ScriptPlatform::KeyPressed();
+    if (!waiting) ++idle_polls_under[wait_now];
+    return waiting;
+  }
+  int wait_now = kKeyCheckWaitMicros;
+  std::map<int, long> idle_polls_under;
+};
+
+TEST_F(SequenceTest, IdlePassesWaitTheCountedWaitAndKeyChecksDoNot) {
+  PollWaitKeys machine{CON()};
+  machine.polls_before_stroke = 4;
+  InstallPlatform(&machine);
+  Lines(1, {"ab", "cd"});
+  machine.Press("ab");
+  machine.Press("\r");  // the prompt: FUNKEY checks for a scan code once
+  machine.Press("cd");
+  machine.Press("z");  // the final wait
+  EXPECT_NO_THROW(EXECPROC3());
+  // Four idle polls are scripted before each key. The prompt's check for a scan
+  // code takes one of those before "c", under no wait; all the others are passes
+  // of the drill's key wait, under its wait.
+  EXPECT_EQ(machine.idle_polls_under[kKeyCheckWaitMicros], 1);
+  EXPECT_EQ(machine.idle_polls_under[kKeyPollWaitMicros], 4 + 4 + 3 + 4);
+  EXPECT_EQ(machine.idle_polls_under.size(), 2u);
+  EXPECT_EQ(machine.wait_now, kKeyCheckWaitMicros) << "the default wait is back after the drill";
+  InstallPlatform(&keys);
 }
 
 TEST_F(SequenceTest, FourExercisesToAScreenThenAFreshOne) {

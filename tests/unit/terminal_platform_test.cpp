@@ -80,7 +80,12 @@ class TerminalPlatformTest : public ::testing::Test {
       }
     });
     tp_ = std::make_unique<TerminalPlatform>(con_, slave_, slave_);
+    // The helpers below loop over KeyPressed: a short sleep keeps them from
+    // spinning (by default KeyPressed answers at once).
+    tp_->SetKeyPollWait(kLoopWaitMicros);
   }
+
+  static constexpr int kLoopWaitMicros = 2000;
 
   // Takes over the pseudo-terminal (raw mode), as the first key read would.
   void Begin() {
@@ -251,6 +256,26 @@ TEST_F(TerminalPlatformTest, LoneEscIsDecidedPromptly) {
   EXPECT_LT(ms, 250) << "a lone Esc must not wait long";
 }
 
+TEST_F(TerminalPlatformTest, KeyPressedAnswersAtOnceByDefaultAndSeesTypedKeys) {
+  Begin();
+  tp_->SetKeyPollWait(kKeyCheckWaitMicros);
+  auto t0 = Clock::now();
+  for (int i = 0; i < 100; ++i) ASSERT_FALSE(tp_->KeyPressed());
+  EXPECT_LT(MsSince(t0), 50) << "a check for a key must not sleep";
+  // A key already in the terminal is seen by the very next check.
+  Type("k");
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(tp_->KeyPressed());
+  EXPECT_EQ(tp_->ReadKey(), 'k');
+  // So is the scan code after the 0 of an extended key (what FUNKEY asks).
+  Type("\x1b[6~");
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(tp_->ReadKey(), 0);
+  EXPECT_TRUE(tp_->KeyPressed());
+  EXPECT_EQ(tp_->ReadKey(), 81);
+  EXPECT_FALSE(tp_->KeyPressed());
+}
+
 TEST_F(TerminalPlatformTest, KeyPressedSleepsTheSetWaitAndWakesOnAKey) {
   Begin();
   struct Case {
@@ -287,6 +312,7 @@ TEST_F(TerminalPlatformTest, KeyPressedSleepsTheSetWaitAndWakesOnAKey) {
 // the sleep and wake-up alone can cost about 0.5% of a core.
 TEST_F(TerminalPlatformTest, PollingLoopCostsLittleMoreThanABareSleep) {
   Begin();
+  tp_->SetKeyPollWait(kKeyPollWaitMicros);  // as the sequence drill's counted key wait
   int idle[2];
   ASSERT_EQ(pipe(idle), 0);
   struct Figures {
@@ -560,6 +586,7 @@ TEST_F(TerminalPlatformTest, StopSignalsEndEveryWait) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(strsignal(c.sig)) + " in " + c.wait);
     tp_ = std::make_unique<TerminalPlatform>(con_, slave_, slave_);
+    tp_->SetKeyPollWait(kLoopWaitMicros);
     tp_->KeyPressed();
     struct sigaction now {};
     sigaction(c.sig, nullptr, &now);

@@ -119,7 +119,7 @@ struct TerminalPlatform::Impl {
 
   KeyDecoder decoder;
   std::deque<uint8_t> queue;
-  int poll_wait_us = kKeyPollWaitMicros;
+  int poll_wait_us = kKeyCheckWaitMicros;
   Tone tone;
 
   // Drawing.
@@ -399,17 +399,18 @@ struct TerminalPlatform::Impl {
   }
 
   // Waits for terminal input, a signal or the time until_ns (steady clock; -1: no
-  // limit), reading and decoding what comes. With until_key it returns as soon as
+  // limit), reading and decoding what comes; the terminal is looked at at least
+  // once, even when the time is already up. With until_key it returns as soon as
   // a key is queued (at once when one already is).
   void Pump(int64_t until_ns, bool until_key) {
-    for (;;) {
+    for (bool looked = false;; looked = true) {
       CheckStop();
       int64_t now = NowNs();
       std::string keys;
       decoder.Tick(now / 1000000, keys);
       Enqueue(keys);
       if (until_key && !queue.empty()) return;
-      if (until_ns >= 0 && now >= until_ns) return;
+      if (until_ns >= 0 && now >= until_ns && looked) return;
 
       int64_t wake = until_ns;
       auto earlier = [&wake](int64_t t) {
