@@ -1,4 +1,4 @@
-// The real machine: the console drawn on the terminal with ncursesw, keys read
+// The real machine: the console drawn on the terminal through its terminfo strings, keys read
 // from the terminal and decoded to PC key values, the tone through SDL2, the
 // clock of the system. Restores the terminal on every way out.
 #pragma once

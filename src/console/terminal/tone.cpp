@@ -168,7 +168,9 @@ struct Tone::Impl {
     const SdlApi* sdl = Sdl();
     for (;;) {
       SDL_AudioDeviceID device = OpenDevice(sdl);
-      if (device == 0 && sdl != nullptr) sdl->TLSCleanup();  // SDL's data of this thread, which ends here
+      // SDL's data of this thread (its error text), freed while SDL's audio is up:
+      // once the last subsystem is quit SDL no longer finds it, and it would leak.
+      if (sdl != nullptr) sdl->TLSCleanup();
       std::unique_lock lock(mutex);
       if (device == 0) {
         state = stop ? State::kClosed : State::kFailed;
