@@ -84,7 +84,7 @@ constexpr int64_t NextBlinkChange(int64_t ms) { return (ms / kBlinkHalfPeriodMs 
 // The one line shown while the terminal is smaller than 80x25.
 std::string TooSmallMessage(int cols, int rows);
 
-// A terminfo string without its padding specifications ($<5>, $<100/>).
+// A terminfo string without its padding delays ($<5>, $<100/>).
 std::string StripPadding(std::string_view cap);
 
 // Turns the terminal's own right-to-left reordering off (cells stay where they
