@@ -49,10 +49,10 @@ bool KeyPressed();
 // time (SetKeyPollWait) and puts the default back after; a key ends a wait at once.
 void SetKeyPollWait(int microseconds);
 inline constexpr int kKeyCheckWaitMicros = 0;
-// The wait of one idle pass of the sequence drill's counted key wait (10 ms: it
-// wakes 100 times a second, about 0.3% of a core); the calibration's counting
+// The wait of one idle pass of the sequence drill's counted key wait (20 ms: it
+// wakes 50 times a second, about 0.15% of a core); the calibration's counting
 // loop waits 60/140 of it.
-inline constexpr int kKeyPollWaitMicros = 10000;
+inline constexpr int kKeyPollWaitMicros = 20000;
 
 // Tone and time.
 void Sound(int hz);

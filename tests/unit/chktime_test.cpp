@@ -169,7 +169,7 @@ TEST_F(CalibrationTest, CountArithmeticAndDisplay) {
     EXPECT_EQ(machine.idle_polls_under[kKeyPollWaitMicros], 0);
     EXPECT_EQ(machine.wait_now, kKeyCheckWaitMicros);
   }
-  EXPECT_EQ(kKeyPollWaitMicros * 60 / 140, 4285);
+  EXPECT_EQ(kKeyPollWaitMicros * 60 / 140, 8571);
 }
 
 TEST_F(CalibrationTest, StartAndStopTypedTogether) {

@@ -325,7 +325,7 @@ TEST_F(TerminalPlatformTest, PollingLoopCostsLittleMoreThanABareSleep) {
     Figures f;
     double cpu0 = ThreadCpu();
     auto t0 = Clock::now();
-    while (MsSince(t0) < 300) {
+    while (MsSince(t0) < 500) {
       pass();
       ++f.passes;
     }
@@ -358,7 +358,7 @@ TEST_F(TerminalPlatformTest, PollingLoopCostsLittleMoreThanABareSleep) {
   EXPECT_LT(ours.UsPerPass() - bare.UsPerPass(), 5.0) << "KeyPressed does too much work per pass";
   EXPECT_LT(ours.Share(), std::max(0.005, bare.Share() * 1.5));
 #endif
-  // Passes as long as the set wait (10 ms: about 30 in 0.3 s).
+  // Passes as long as the set wait (20 ms: about 25 in 0.5 s).
   EXPECT_GT(ours.passes, bare.passes * 9 / 10);
   EXPECT_LE(ours.passes, bare.passes + 5);
 }
