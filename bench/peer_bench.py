@@ -83,16 +83,25 @@ class Session:
     model that follows its output."""
 
     def __init__(self, argv, cwd, env):
-        self.t_spawn = time.perf_counter()
-        pid, fd = pty.fork()
-        if pid == 0:
-            try:
-                fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-                os.chdir(cwd)
-                os.execve(argv[0], argv, env)
-            finally:
-                os._exit(127)
-        self.pid, self.fd = pid, fd
+        # posix_spawn (a vfork) rather than fork: copying this Python process would
+        # take longer than a small program needs to start. The child makes a new
+        # session, and opening the terminal makes it its controlling terminal.
+        master, slave = pty.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        name = os.ttyname(slave)
+        os.close(slave)
+        here = os.getcwd()
+        os.chdir(cwd)
+        try:
+            self.t_spawn = time.perf_counter()
+            pid = os.posix_spawn(argv[0], argv, env, setsid=True, file_actions=[
+                (os.POSIX_SPAWN_OPEN, 0, name, os.O_RDWR, 0),
+                (os.POSIX_SPAWN_DUP2, 0, 1),
+                (os.POSIX_SPAWN_DUP2, 0, 2),
+            ])
+        finally:
+            os.chdir(here)
+        self.pid, self.fd = pid, master
         self.out = bytearray()
         self.chunks = []  # (time, offset after the chunk)
         self.screen = vt.Screen()
@@ -276,31 +285,67 @@ class Probe:
                 "threads": len(self.th)}
 
 
-def idle(s, seconds):
-    p0 = Probe(s)
-    s.read_for(seconds)
-    d = Probe(s).since(p0)
-    d["cpu_pct"] = 100.0 * d["cpu_s"] / d["seconds"]
-    d["wakeups_per_s"] = d["runs"] / d["seconds"]
-    d["bytes_per_s"] = d["bytes"] / d["seconds"]
-    return d
+def drain(s):
+    """Reads what the program has written so far, without waiting."""
+    while s.read(0):
+        pass
+
+
+def pump(sessions, seconds):
+    """Reads every session's output for `seconds` (they all keep running)."""
+    end = time.perf_counter() + seconds
+    while True:
+        left = end - time.perf_counter()
+        fds = {x.fd: x for x in sessions if x.fd is not None}
+        if left <= 0 or not fds:
+            return
+        r, _, _ = select.select(list(fds), [], [], left)
+        for fd in r:
+            fds[fd].read(0)
+
+
+def idle_all(sessions, seconds):
+    """CPU, wake-ups and bytes of every session over the same `seconds`."""
+    for x in sessions:
+        drain(x)
+    p0 = [Probe(x) for x in sessions]
+    pump(sessions, seconds)
+    out = []
+    for x, p in zip(sessions, p0):
+        drain(x)
+        d = Probe(x).since(p)
+        d["cpu_pct"] = 100.0 * d["cpu_s"] / d["seconds"]
+        d["wakeups_per_s"] = d["runs"] / d["seconds"]
+        d["bytes_per_s"] = d["bytes"] / d["seconds"]
+        out.append(d)
+    return out
 
 
 class KeyLog:
-    """Per-key figures of a typing run."""
+    """Per-key figures of a typing run. A key's window runs from just before it is
+    written until its update has been followed by `quiet` seconds of silence; the
+    program's CPU and bytes in the gaps between its windows (while the other
+    programs are typed to) give the cost of its waiting at that time, which is
+    taken off each window."""
 
-    def __init__(self, idle_rates):
-        self.cpu_rate = idle_rates["cpu_s"] / idle_rates["seconds"]
-        self.byte_rate = idle_rates["bytes"] / idle_rates["seconds"]
+    def __init__(self):
         self.keys = []
+        self.gap = {"cpu_s": 0.0, "bytes": 0, "seconds": 0.0}
+        self.last = None
 
     def measure(self, s, data, quiet):
-        p0 = Probe(s)
+        drain(s)  # what it wrote while it waited belongs to the gap
+        p1 = Probe(s)
+        if self.last is not None:
+            g = p1.since(self.last)
+            for k in self.gap:
+                self.gap[k] += g[k]
         s.send(data)
         n, last = s.burst(quiet, 2.0)
-        d = Probe(s).since(p0)
+        self.last = Probe(s)
+        d = self.last.since(p1)
         self.keys.append({"cpu_s": d["cpu_s"], "bytes": d["bytes"], "seconds": d["seconds"],
-                          "latency_s": None if last is None else last - p0.t})
+                          "latency_s": None if last is None else last - p1.t})
         return last is not None
 
     def summary(self):
@@ -308,13 +353,17 @@ class KeyLog:
         if not k:
             return {}
         lat = sorted(x["latency_s"] * 1000 for x in k if x["latency_s"] is not None)
-        net_cpu = [x["cpu_s"] - self.cpu_rate * x["seconds"] for x in k]
-        net_bytes = [x["bytes"] - self.byte_rate * x["seconds"] for x in k]
+        t = self.gap["seconds"]
+        cpu_rate = self.gap["cpu_s"] / t if t > 0 else 0.0
+        byte_rate = self.gap["bytes"] / t if t > 0 else 0.0
+        net_cpu = [x["cpu_s"] - cpu_rate * x["seconds"] for x in k]
+        net_bytes = [x["bytes"] - byte_rate * x["seconds"] for x in k]
         return {
             "keys": len(k),
             "unanswered": sum(1 for x in k if x["latency_s"] is None),
             "cpu_us": 1e6 * statistics.mean(net_cpu),
             "cpu_us_gross": 1e6 * statistics.mean(x["cpu_s"] for x in k),
+            "waiting_cpu_pct": 100.0 * cpu_rate,
             "bytes": statistics.mean(net_bytes),
             "bytes_median": statistics.median(x["bytes"] for x in k),
             "latency_ms_median": statistics.median(lat) if lat else None,
@@ -322,16 +371,18 @@ class KeyLog:
         }
 
 
-def changes(s, keys, quiet):
-    """Screen changes: bytes and time from the key to the last byte of each."""
-    got = []
-    for k in keys:
-        n0 = len(s.out)
-        t0 = time.perf_counter()
-        s.send(k)
-        n, last = s.burst(quiet, 3.0)
-        if last is not None:
-            got.append({"bytes": len(s.out) - n0, "ms": (last - t0) * 1000})
+def change(s, key, quiet):
+    """One screen change: bytes and time from the key to its last byte."""
+    drain(s)
+    n0 = len(s.out)
+    t0 = time.perf_counter()
+    s.send(key)
+    n, last = s.burst(quiet, 3.0)
+    return None if last is None else {"bytes": len(s.out) - n0, "ms": (last - t0) * 1000}
+
+
+def summarize_changes(got):
+    got = [g for g in got if g]
     if not got:
         return {}
     return {"changes": len(got), "bytes": statistics.mean(g["bytes"] for g in got),
@@ -383,63 +434,61 @@ class Course:
     def start_time(self, s):
         return first_screen(s, self.MARKERS, self.a.quiet, self.a.timeout)
 
-    def run(self):
-        a, r = self.a, {}
-        s = self.spawn()
-        try:
-            self.start_time(s)
-            s.read_for(0.5)
-            r["libraries_start"] = len(libraries(s.pid))
-            r["idle_menu"] = idle(s, a.idle)
-            # Text page to text page: the second and third page of the course.
-            s.key(b"1")
-            s.key(PGDN)
-            s.wait_text("תונורקע .2")
-            r["change"] = changes(s, [PGDN, PGUP] * (a.changes // 2), a.quiet)
-            s.key(b"x")
-            s.wait_text("Daktilorama")
-            # Text practice, English, practice file 1.
-            s.key(b"3")
-            s.key(b"6")
-            s.key(b"1")
-            s.wait_text("\u25b2")
-            r["idle_exercise"] = idle(s, a.idle)
-            log = KeyLog(r["idle_exercise"])
-            box = 0
-            while len(log.keys) < a.keys:
-                row = 7 + 4 * (box % 4) + 1
-                s.wait_screen(lambda sc: sc.text(4, row + 1, 1) == "\u25b2", 3.0, "the pointer of box %d" % box)
-                line = s.lines().text(4, row, 41)
-                want = PRACTICE[box % len(PRACTICE)]
-                if line != want.ljust(41)[:41]:
-                    raise RuntimeError("box %d shows %r, not %r" % (box, line, want))
-                for ch in want:
-                    log.measure(s, ch.encode(), a.quiet)
-                sc = s.lines()
-                if sc.text(4, row, len(want)) != "\u2593" * len(want):
-                    raise RuntimeError("not every character was marked done: %r" % sc.line(row))
-                box += 1
-                if len(log.keys) < a.keys:
-                    s.key(b"\r")  # the next exercise
-            r["keys"] = log.summary()
-            r["hwm_kb_before_tone"] = status(s.pid, "VmHWM")
-            # A wrong key: the error tone opens the sound device.
-            s.key(b"\r")
+    # The phases of the run (see Run below). Text page to text page: the second
+    # and third page of the introduction, back and forth.
+    def to_changes(self, s):
+        s.key(b"1")
+        s.key(PGDN)
+        s.wait_text("תונורקע .2")
+
+    def change_keys(self, n):
+        return [PGDN, PGUP] * (n // 2) + [PGDN] * (n % 2)
+
+    def from_changes(self, s):
+        s.key(b"x")
+        s.wait_text("Daktilorama")
+
+    # Text practice, English, practice file 1.
+    def to_exercise(self, s):
+        s.key(b"3")
+        s.key(b"6")
+        s.key(b"1")
+        s.wait_text("\u25b2")
+
+    def typing(self, s):
+        """The keys to measure, the sequence read off the screen and checked; the
+        prompt between exercises is answered unmeasured."""
+        box = 0
+        while True:
             row = 7 + 4 * (box % 4) + 1
-            s.wait_screen(lambda sc: sc.text(4, row + 1, 1) == "\u25b2", 3.0, "the next box")
-            s.key(b"#")
-            s.read_for(1.5)
-            r["hwm_kb_sound"] = status(s.pid, "VmHWM")
-            r["libraries_sound"] = len(libraries(s.pid))
-            s.key(b"\x1b")
-            s.key(b"x")
-            s.wait_text("Daktilorama")
-            s.read_for(a.after_tone)
-            r["idle_menu_after_tone"] = idle(s, a.idle)
-            r["exit_code"] = self.quit(s)
-        finally:
-            s.close()
-        return r
+            s.wait_screen(lambda sc: sc.text(4, row + 1, 1) == "\u25b2", 3.0, "the pointer of box %d" % box)
+            line = s.lines().text(4, row, 41)
+            want = PRACTICE[box % len(PRACTICE)]
+            if line != want.ljust(41)[:41]:
+                raise RuntimeError("box %d shows %r, not %r" % (box, line, want))
+            for ch in want:
+                yield ch.encode()
+            sc = s.lines()
+            if sc.text(4, row, len(want)) != "\u2593" * len(want):
+                raise RuntimeError("not every character was marked done: %r" % sc.line(row))
+            box += 1
+            s.key(b"\r")  # the next exercise
+
+    def after(self, s, r):
+        """The tone: a wrong key opens the sound device; then idle at a menu again."""
+        a = self.a
+        if "ENTER" in s.lines().line(23):  # the typing ended with an exercise: the next one
+            s.key(b"\r")
+            s.wait_screen(lambda sc: "ENTER" not in sc.line(23), 3.0, "the next exercise")
+        s.key(b"#")
+        s.read_for(1.5)
+        r["hwm_kb_sound"] = status(s.pid, "VmHWM")
+        r["libraries_sound"] = len(libraries(s.pid))
+        s.key(b"\x1b")
+        s.key(b"x")
+        s.wait_text("Daktilorama")
+        s.read_for(a.after_tone)
+        r["idle_menu_after_tone"] = idle_all([s], a.idle)[0]
 
 
 # ------------------------------------------------------------------ gtypist
@@ -477,41 +526,37 @@ class Gtypist:
     def start_time(self, s):
         return first_screen(s, self.MARKERS, self.a.quiet, self.a.timeout)
 
-    def run(self):
-        a, r = self.a, {}
-        s = self.spawn()
-        try:
-            self.start_time(s)
-            s.read_for(0.5)
-            r["libraries_start"] = len(libraries(s.pid))
-            r["idle_menu"] = idle(s, a.idle)
-            # The tutorial pages: the first, then page to page.
-            s.key(DOWN_APP)
-            s.key(b"\r")
-            s.wait_text("Press RETURN or SPACE to continue")
-            r["change"] = changes(s, [b"\r"] * a.changes, a.quiet)
-            s.key(b"\r")  # the last page: back to the menu
-            s.wait_text("Benchmark menu")
-            s.key(UP_APP)
-            s.key(b"\r")
-            s.wait_text(self.DRILL[0])
-            r["idle_exercise"] = idle(s, a.idle)
-            log = KeyLog(r["idle_exercise"])
-            while len(log.keys) < a.keys:
-                for line in self.DRILL:
-                    for ch in line:
-                        log.measure(s, ch.encode(), a.quiet)
-                    log.measure(s, b"\r", a.quiet)
-                s.wait_text("Press R to repeat")
-                if len(log.keys) < a.keys:
-                    s.key(b"R")
-                    s.wait_screen(lambda sc: "Press R to repeat" not in " ".join(sc.lines()), 3.0, "the drill again")
-            r["keys"] = log.summary()
-            r["hwm_kb_before_tone"] = status(s.pid, "VmHWM")
-            r["exit_code"] = None
-        finally:
-            s.close()
-        return r
+    # The tutorial pages: the first, then page to page; the last goes back to the menu.
+    def to_changes(self, s):
+        s.key(DOWN_APP)
+        s.key(b"\r")
+        s.wait_text("Press RETURN or SPACE to continue")
+
+    def change_keys(self, n):
+        return [b"\r"] * n
+
+    def from_changes(self, s):
+        s.key(b"\r")
+        s.wait_text("Benchmark menu")
+
+    def to_exercise(self, s):
+        s.key(UP_APP)
+        s.key(b"\r")
+        s.wait_text(self.DRILL[0])
+
+    def typing(self, s):
+        """The drill's lines, each with its Enter; at its end the drill is repeated."""
+        while True:
+            for line in self.DRILL:
+                for ch in line:
+                    yield ch.encode()
+                yield b"\r"
+            s.wait_text("Press R to repeat")
+            s.key(b"R")
+            s.wait_screen(lambda sc: "Press R to repeat" not in " ".join(sc.lines()), 3.0, "the drill again")
+
+    def after(self, s, r):
+        pass
 
 
 # ------------------------------------------------------------------ typespeed
@@ -535,15 +580,9 @@ class Typespeed:
         return s.wait_exit(2)
 
     def start_time(self, s):
-        """Spawn to the complete menu, less the one second typespeed waits on
-        purpose after its banner (from the banner to the first byte of the screen)."""
-        total = first_screen(s, self.MARKERS, self.a.quiet, self.a.timeout)
-        at = s.out.find(b"\x1b[?1049h")
-        if at < 0 or not s.chunks:
-            return total
-        banner = s.chunks[0][0]
-        screen = next(t for t, end in s.chunks if end > at)
-        return total - (screen - banner)
+        """Spawn to the complete menu, less the one second typespeed sleeps on
+        purpose after its banner (sleep(1); the timer's slack, some 0.05 ms, stays in)."""
+        return first_screen(s, self.MARKERS, self.a.quiet, self.a.timeout) - 1.0
 
     def words(self, sc):
         """(column, word) of the words flying on rows 1..22."""
@@ -555,45 +594,102 @@ class Typespeed:
                 found.append((text.index(w) + len(w), w))
         return found
 
-    def run(self):
-        a, r = self.a, {}
-        s = self.spawn()
-        try:
-            self.start_time(s)
-            s.read_for(0.5)
-            r["libraries_start"] = len(libraries(s.pid))
-            r["idle_menu"] = idle(s, a.idle)
-            r["change"] = changes(s, [b"6", b"9"] * (a.changes // 2), a.quiet)
-            # Rules: 99 misses allowed, a steady speed, so the game outlasts the run.
-            for k in (b"6", b"2", b"99\r", b"7", b"3\r", b"3\r", b"9"):
-                s.key(k)
-            s.wait_text("1. Test Your Speed")
-            s.key(b"1")
-            s.wait_text("Choose a word list")
-            for _ in range(3):
-                s.key(DOWN_APP)
-            s.key(b"\r")
-            s.wait_screen(lambda sc: self.words(sc), 10.0, "a word")
-            r["idle_exercise"] = idle(s, a.idle)
-            log = KeyLog(r["idle_exercise"])
-            while len(log.keys) < a.keys:
-                found = self.words(s.lines())
-                if not found:
-                    s.read_for(0.1)
-                    continue
-                word = max(found)[1]
-                for ch in word:
-                    log.measure(s, ch.encode(), a.quiet)
-                log.measure(s, b"\r", a.quiet)
-            r["keys"] = log.summary()
-            r["hwm_kb_before_tone"] = status(s.pid, "VmHWM")
-            r["exit_code"] = None
-        finally:
-            s.close()
-        return r
+    # Its main menu to its rules menu and back.
+    def to_changes(self, s):
+        pass
+
+    def change_keys(self, n):
+        return [b"6", b"9"] * (n // 2) + [b"6"] * (n % 2)
+
+    def from_changes(self, s):
+        if "Current Rule Set" in " ".join(s.lines().lines()):
+            s.key(b"9")
+        s.wait_text("1. Test Your Speed")
+
+    def to_exercise(self, s):
+        # Rules: 99 misses allowed, a steady speed, so the game outlasts the run.
+        for k in (b"6", b"2", b"99\r", b"7", b"3\r", b"3\r", b"9"):
+            s.key(k)
+        s.wait_text("1. Test Your Speed")
+        s.key(b"1")
+        s.wait_text("Choose a word list")
+        for _ in range(3):
+            s.key(DOWN_APP)
+        s.key(b"\r")
+        s.wait_screen(lambda sc: self.words(sc), 10.0, "a word")
+
+    def typing(self, s):
+        """The word nearest the right edge, read off the screen, and Enter."""
+        while True:
+            found = self.words(s.lines())
+            if not found:
+                s.read_for(0.1)
+                continue
+            for ch in max(found)[1]:
+                yield ch.encode()
+            yield b"\r"
+
+    def after(self, s, r):
+        pass
 
 
 # ------------------------------------------------------------------ the run
+
+def run_all(progs, a):
+    """The programs side by side, each phase for all of them over the same time,
+    so that what else the machine does falls on all alike: start, idle at a menu,
+    screen changes, idle in the exercise, then the typed keys in turn, one key to
+    each program at a time."""
+    results = {p.name: {} for p in progs}
+    sessions = {}
+    try:
+        for p in progs:
+            sessions[p.name] = p.spawn()
+            p.start_time(sessions[p.name])
+        live = list(sessions.values())
+        pump(live, 0.5)
+        for p in progs:
+            results[p.name]["libraries_start"] = len(libraries(sessions[p.name].pid))
+        print("  idle at a menu ...", file=sys.stderr, flush=True)
+        for p, d in zip(progs, idle_all(live, a.idle)):
+            results[p.name]["idle_menu"] = d
+        print("  screen changes ...", file=sys.stderr, flush=True)
+        got = {p.name: [] for p in progs}
+        for p in progs:
+            p.to_changes(sessions[p.name])
+        keys = {p.name: p.change_keys(a.changes) for p in progs}
+        for i in range(a.changes):
+            for p in progs:
+                got[p.name].append(change(sessions[p.name], keys[p.name][i], a.quiet))
+        for p in progs:
+            p.from_changes(sessions[p.name])
+            results[p.name]["change"] = summarize_changes(got[p.name])
+            p.to_exercise(sessions[p.name])
+        print("  idle in the exercise ...", file=sys.stderr, flush=True)
+        for p, d in zip(progs, idle_all(live, a.idle)):
+            results[p.name]["idle_exercise"] = d
+        print("  typing ...", file=sys.stderr, flush=True)
+        logs = {p.name: KeyLog() for p in progs}
+        gens = {p.name: p.typing(sessions[p.name]) for p in progs}
+        while any(len(logs[p.name].keys) < a.keys for p in progs):
+            for p in progs:
+                if len(logs[p.name].keys) < a.keys:
+                    logs[p.name].measure(sessions[p.name], next(gens[p.name]), a.quiet)
+        for p in progs:
+            s, r = sessions[p.name], results[p.name]
+            r["keys"] = logs[p.name].summary()
+            r["hwm_kb_before_tone"] = status(s.pid, "VmHWM")
+        for p in progs:
+            p.after(sessions[p.name], results[p.name])
+    except RuntimeError as e:
+        for r in results.values():
+            r.setdefault("error", str(e))
+    finally:
+        for s in sessions.values():
+            s.close()
+    return results
+
+
 
 def ensure_peers():
     missing = [p for p in (GTYPIST, TYPESPEED) if not os.access(p, os.X_OK)]
@@ -682,20 +778,14 @@ def main():
     if not os.path.isfile(os.path.join(a.data, "BT.DAT")):
         sys.exit("no BT.DAT in %s" % a.data)
     peers_ok = ensure_peers()
-    results = {}
     with tempfile.TemporaryDirectory(prefix="dk_peers_") as work:
         progs = [Course(a, work)]
         if peers_ok:
             progs += [Gtypist(a, work), Typespeed(a, work)]
         if a.only:
             progs = [p for p in progs if p.name in a.only.split(",")]
-        for p in progs:
-            print("measuring %s ..." % p.name, file=sys.stderr, flush=True)
-            try:
-                r = p.run()
-            except RuntimeError as e:
-                r = {"error": str(e)}
-            results[p.name] = r
+        print("measuring %s side by side ..." % ", ".join(p.name for p in progs), file=sys.stderr, flush=True)
+        results = run_all(progs, a)
         floor_exe = a.floor or os.path.join(os.path.dirname(os.path.abspath(a.exe)), "bench", "bench_floor")
         floor = [Floor(a, floor_exe)] if os.access(floor_exe, os.X_OK) else []
         print("timing starts ...", file=sys.stderr, flush=True)
@@ -781,13 +871,14 @@ def report(a, results):
             print("%s: %s" % (n, r["error"]))
         k = r.get("keys") or {}
         st = [x for x in r.get("starts_ms", []) if x is not None]
-        print("%s: %s keys (%s unanswered), gross %s us CPU per key, median %s bytes per key; starts %s..%s ms%s; "
-              "libraries at the start %s"
-              % (n, k.get("keys"), k.get("unanswered"), fmt(k.get("cpu_us_gross"), 1), fmt(k.get("bytes_median"), 0),
+        print("%s: %s keys (%s unanswered), gross %s us CPU per key (waiting between its keys: %s%% of a core),"
+              " median %s bytes per key; starts %s..%s ms%s; libraries at the start %s"
+              % (n, k.get("keys"), k.get("unanswered"), fmt(k.get("cpu_us_gross"), 1),
+                 fmt(k.get("waiting_cpu_pct"), 3), fmt(k.get("bytes_median"), 0),
                  fmt(min(st) if st else None, 2), fmt(max(st) if st else None, 2),
                  ", %d failed" % r["start_failures"] if r.get("start_failures") else "", r.get("libraries_start")))
     if "typespeed" in results:
-        print("typespeed: its start-up excludes the 1 s it waits on purpose after its banner; its words keep flying"
+        print("typespeed: its start-up is less the 1 s it sleeps on purpose after its banner; its words keep flying"
               " while it waits, so its idle in the exercise is its animation")
 
 
