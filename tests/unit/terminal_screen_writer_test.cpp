@@ -270,8 +270,26 @@ struct Rig {
       if (rows & (1u << r)) writer.DrawRow(r, want[static_cast<std::size_t>(r)].data(), out);
     writer.MoveTo(crow, ccol, out);
     bytes = out.size();
+    last = out;
     term.Play(out);
   }
+  // The glyphs the last update wrote: its bytes without control sequences.
+  std::string Printed() const {
+    std::string text;
+    for (std::size_t i = 0; i < last.size(); ++i) {
+      if (last[i] == '\x1b') {
+        if (i + 1 < last.size() && last[i + 1] == '[') {
+          for (i += 2; i < last.size() && !(last[i] >= '@' && last[i] <= '~');) ++i;
+        } else {
+          i += (i + 1 < last.size() && last[i + 1] == '(') ? 2 : 1;
+        }
+      } else if (static_cast<unsigned char>(last[i]) >= 0x20) {
+        text += last[i];
+      }
+    }
+    return text;
+  }
+  std::string last;
   ScreenWriter writer;
   ModelTerminal term;
   ColourMode mode;
@@ -409,6 +427,11 @@ TEST(ScreenWriterTest, ARightKeyOfTheSequenceDrillCostsFewBytes) {
         Picture want = picture();
         rig.Draw(want, 4, 1, (1u << seq_row) | (1u << ptr_row));
         ExpectShows(rig, want, 4, 1, false, key);
+        // The only glyphs sent are the mark and the pointer; blanks may be written
+        // over blanks on the way, when that is shorter than a cursor move.
+        std::string glyphs = rig.Printed();
+        std::erase(glyphs, ' ');
+        EXPECT_EQ(glyphs, "▓▲") << "key " << key;
         most = std::max(most, rig.bytes);
       }
       EXPECT_LE(most, k.max_bytes);
