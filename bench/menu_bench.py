@@ -4,7 +4,7 @@
 Runs the course and the baseline program (bench/baseline.cpp) in turn in an 80x25
 pseudo-terminal (TERM=xterm-256color, current directory a temporary folder holding
 BT.DAT) and measures for each:
-  - start: wall time from spawn until the menu's text has arrived;
+  - start: wall time from spawn (posix_spawn) until the menu's text has arrived;
   - idle: CPU share of one core and bytes written per second while nothing is typed
     (the blinking prompt keeps toggling);
   - a refused key (a letter at the main menu: tone, no redraw): CPU and bytes per key;
@@ -21,19 +21,16 @@ table with the ratio course/baseline; not a test, nothing passes or fails.
 """
 
 import argparse
-import fcntl
 import json
 import os
-import pty
-import select
 import shutil
-import signal
 import statistics
-import struct
 import sys
 import tempfile
-import termios
 import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import peer_bench  # noqa: E402
 
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 
@@ -46,59 +43,9 @@ class Target:
         self.env_extra = env_extra or {}
 
 
-class Session:
-    """One run of a program on a fresh pseudo-terminal of 80x25."""
-
-    def __init__(self, argv, cwd, env):
-        self.t_spawn = time.perf_counter()
-        pid, fd = pty.fork()
-        if pid == 0:  # the child: size the terminal, then become the program
-            try:
-                fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-                os.chdir(cwd)
-                os.execve(argv[0], argv, env)
-            finally:
-                os._exit(127)
-        self.pid, self.fd = pid, fd
-        self.out = bytearray()
-        self.status = None
-        self.last_byte = None
-
-    def read(self, timeout):
-        """Reads what arrives within timeout (one chunk); b'' when nothing came."""
-        if self.fd is None:
-            return b""
-        r, _, _ = select.select([self.fd], [], [], max(0.0, timeout))
-        if not r:
-            return b""
-        try:
-            data = os.read(self.fd, 65536)
-        except OSError:  # EIO: the program is gone
-            data = b""
-        if not data:
-            os.close(self.fd)
-            self.fd = None
-            return b""
-        self.last_byte = time.perf_counter()
-        self.out += data
-        # Answer the two terminal queries a curses program may send.
-        if b"\x1b[6n" in data:
-            self.send(b"\x1b[1;1R")
-        if b"\x1b[c" in data or b"\x1b[0c" in data:
-            self.send(b"\x1b[?62;c")
-        return data
-
-    def read_for(self, seconds):
-        end = time.perf_counter() + seconds
-        n = 0
-        while True:
-            left = end - time.perf_counter()
-            if left <= 0:
-                return n
-            n += len(self.read(left))
-            if self.fd is None:
-                time.sleep(max(0.0, end - time.perf_counter()))
-                return n
+class Session(peer_bench.Session):
+    """One run of a program on a fresh pseudo-terminal of 80x25 (the peer
+    benchmark's session), with the readers this benchmark uses."""
 
     def read_until_markers(self, markers, timeout):
         """Time (perf_counter) when all markers had arrived, or None."""
@@ -114,35 +61,12 @@ class Session:
     def read_burst(self, quiet, timeout):
         """Reads until some output came and then none for `quiet` seconds. Returns
         (bytes, time of the last byte) or (bytes, None) when nothing came."""
-        start = time.perf_counter()
-        n = 0
-        last = None
-        while True:
-            now = time.perf_counter()
-            if now - start > timeout:
-                return n, last
-            wait = quiet if last is not None else timeout - (now - start)
-            data = self.read(wait)
-            if data:
-                n += len(data)
-                last = self.last_byte
-            elif last is not None or self.fd is None:
-                return n, last
-
-    def send(self, data):
-        if self.fd is not None:
-            os.write(self.fd, data)
+        return self.burst(quiet, timeout)
 
     def cpu_ns(self):
         """Run time of all the program's threads in ns (schedstat), or None."""
-        total = 0
-        try:
-            for tid in os.listdir(f"/proc/{self.pid}/task"):
-                with open(f"/proc/{self.pid}/task/{tid}/schedstat") as f:
-                    total += int(f.read().split()[0])
-        except (OSError, ValueError, IndexError):
-            return None
-        return total
+        th = peer_bench.threads(self.pid)
+        return sum(ns for ns, _ in th.values()) if th else None
 
     def cpu_ticks(self):
         """utime+stime of the process in clock ticks, or None."""
@@ -152,28 +76,6 @@ class Session:
             return int(fields[11]) + int(fields[12])
         except (OSError, ValueError, IndexError):
             return None
-
-    def wait_exit(self, timeout):
-        end = time.perf_counter() + timeout
-        while time.perf_counter() < end:
-            pid, status = os.waitpid(self.pid, os.WNOHANG)
-            if pid == self.pid:
-                self.status = status
-                return os.waitstatus_to_exitcode(status)
-            self.read(0.02)
-        return None
-
-    def close(self):
-        if self.status is None:
-            try:
-                os.kill(self.pid, signal.SIGKILL)
-                os.waitpid(self.pid, 0)
-            except (ProcessLookupError, ChildProcessError):
-                pass
-            self.status = -1
-        if self.fd is not None:
-            os.close(self.fd)
-            self.fd = None
 
 
 class Probe:

@@ -164,6 +164,15 @@ class TerminalPlatformTest : public ::testing::Test {
     }
     return false;
   }
+  // Nothing was written to the terminal and its modes are as they were.
+  void ExpectTerminalUntouched() {
+    Settle();
+    EXPECT_EQ(Output(), "");
+    struct termios now {};
+    ASSERT_EQ(tcgetattr(slave_, &now), 0);
+    EXPECT_EQ(now.c_lflag, before_.c_lflag);
+    EXPECT_EQ(now.c_oflag, before_.c_oflag);
+  }
   // Lets the terminal side catch up with everything sent so far.
   void Settle() {
     std::size_t n = OutputSize();
@@ -196,11 +205,7 @@ TEST_F(TerminalPlatformTest, NothingHappensToTheTerminalBeforeItIsNeeded) {
   tp_->GetTime();
   tp_->NoSound();
   tp_->Restore();
-  Settle();
-  EXPECT_EQ(Output(), "");
-  struct termios now {};
-  ASSERT_EQ(tcgetattr(slave_, &now), 0);
-  EXPECT_EQ(now.c_lflag, before_.c_lflag);
+  ExpectTerminalUntouched();
 }
 
 TEST_F(TerminalPlatformTest, UnknownTerminalTypeStopsWithTheTerminalUntouched) {
@@ -223,12 +228,7 @@ TEST_F(TerminalPlatformTest, UnknownTerminalTypeStopsWithTheTerminalUntouched) {
       EXPECT_NE(stop.message.find(c.says), std::string::npos) << stop.message;
     }
     tp_->Restore();
-    Settle();
-    EXPECT_EQ(Output(), "");
-    struct termios now {};
-    ASSERT_EQ(tcgetattr(slave_, &now), 0);
-    EXPECT_EQ(now.c_lflag, before_.c_lflag);
-    EXPECT_EQ(now.c_oflag, before_.c_oflag);
+    ExpectTerminalUntouched();
   }
   setenv("TERM", "xterm-256color", 1);
 }
@@ -312,7 +312,10 @@ TEST_F(TerminalPlatformTest, KeyPressedSleepsTheSetWaitAndWakesOnAKey) {
 // the sleep and wake-up alone can cost about 0.5% of a core.
 TEST_F(TerminalPlatformTest, PollingLoopCostsLittleMoreThanABareSleep) {
   Begin();
-  tp_->SetKeyPollWait(kKeyPollWaitMicros);  // as the sequence drill's counted key wait
+  // A short wait gives many passes to average over; what is compared is the work
+  // of a pass beside its sleep, whatever the sleep's length.
+  constexpr int kWait = 2000;
+  tp_->SetKeyPollWait(kWait);
   int idle[2];
   ASSERT_EQ(pipe(idle), 0);
   struct Figures {
@@ -325,7 +328,7 @@ TEST_F(TerminalPlatformTest, PollingLoopCostsLittleMoreThanABareSleep) {
     Figures f;
     double cpu0 = ThreadCpu();
     auto t0 = Clock::now();
-    while (MsSince(t0) < 500) {
+    while (MsSince(t0) < 300) {
       pass();
       ++f.passes;
     }
@@ -335,7 +338,7 @@ TEST_F(TerminalPlatformTest, PollingLoopCostsLittleMoreThanABareSleep) {
   };
   auto bare_pass = [&] {
     struct pollfd fds[2] = {{slave_, POLLIN, 0}, {idle[0], POLLIN, 0}};
-    struct timespec ts {0, kKeyPollWaitMicros * 1000L};
+    struct timespec ts {0, kWait * 1000L};
     ppoll(fds, 2, &ts, nullptr);
   };
   auto key_pass = [&] { EXPECT_FALSE(tp_->KeyPressed()); };
@@ -358,7 +361,7 @@ TEST_F(TerminalPlatformTest, PollingLoopCostsLittleMoreThanABareSleep) {
   EXPECT_LT(ours.UsPerPass() - bare.UsPerPass(), 5.0) << "KeyPressed does too much work per pass";
   EXPECT_LT(ours.Share(), std::max(0.005, bare.Share() * 1.5));
 #endif
-  // Passes as long as the set wait (20 ms: about 25 in 0.5 s).
+  // Passes as long as the set wait (2 ms: about 145 in 0.3 s).
   EXPECT_GT(ours.passes, bare.passes * 9 / 10);
   EXPECT_LE(ours.passes, bare.passes + 5);
 }
