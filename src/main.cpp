@@ -4,10 +4,13 @@
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "console/crt.hpp"
 #include "console/files.hpp"
 #include "console/terminal/terminal_platform.hpp"
+#include "shell/command_line.hpp"
 #include "shell/menus.hpp"
 
 namespace {
@@ -24,12 +27,26 @@ std::string ExecutableDir() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   // The data folder beside the executable (the build folder's data/ for the
   // program built there) or the installed share folder. A copy of the program
   // elsewhere does not reach back into the build tree.
   std::string exe_dir = ExecutableDir();
   dk::DataDirs() = {exe_dir + "/data", exe_dir + "/../share/daktilorama", DK_INSTALL_DATA_DIR};
+
+  // --help and --version answer without touching the terminal; any other argument
+  // is refused and the course does not start.
+  std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+  dk::CommandLine cl = dk::ParseCommandLine(args, dk::DataDirs());
+  if (cl.action != dk::CommandLine::Action::Run) {
+    std::FILE* to = cl.action == dk::CommandLine::Action::Refuse ? stderr : stdout;
+    std::fputs(cl.text.c_str(), to);
+    if (std::fflush(to) != 0 || std::ferror(to)) {
+      std::perror("daktilorama: write error");
+      return 1;
+    }
+    return cl.exit_code;
+  }
 
   dk::term::TerminalPlatform terminal(dk::CON());
   dk::InstallPlatform(&terminal);

@@ -233,6 +233,44 @@ TEST_F(TerminalPlatformTest, UnknownTerminalTypeStopsWithTheTerminalUntouched) {
   setenv("TERM", "xterm-256color", 1);
 }
 
+TEST_F(TerminalPlatformTest, AsksForAnEightyByTwentyFiveWindowOnlyWhenToldAndNeeded) {
+  const std::string request = "\x1b[8;25;80t";
+  struct Case {
+    const char* resize;  // DAKTILORAMA_RESIZE, nullptr: not set
+    int cols, rows;
+    bool asks;
+  } cases[] = {
+      {"1", 80, 24, true}, {"1", 132, 43, true}, {"1", 80, 25, false},
+      {nullptr, 80, 24, false}, {"0", 80, 24, false}, {"", 80, 24, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.resize ? c.resize : "(unset)") + " " + std::to_string(c.cols) + "x" +
+                 std::to_string(c.rows));
+    if (c.resize)
+      setenv("DAKTILORAMA_RESIZE", c.resize, 1);
+    else
+      unsetenv("DAKTILORAMA_RESIZE");
+    SetSize(c.cols, c.rows);
+    std::size_t base = OutputSize();
+    tp_ = std::make_unique<TerminalPlatform>(con_, slave_, slave_);
+    tp_->SetKeyPollWait(kLoopWaitMicros);
+    con_.GotoXY(1, 1);
+    con_.Write("drawn");
+    // Drawn, or the too-small message for a short window: either way the start is out.
+    const std::string shown = c.rows >= 25 ? std::string("drawn") : TooSmallMessage(c.cols, c.rows);
+    ASSERT_TRUE(AwaitOutput(shown, base));
+    std::string o = Output().substr(base);
+    std::size_t at = o.find(request);
+    EXPECT_EQ(at != std::string::npos, c.asks) << "request " << (c.asks ? "missing" : "sent");
+    if (at != std::string::npos) {
+      EXPECT_LT(at, o.find(shown)) << "asked only after drawing";
+    }
+    tp_->Restore();
+  }
+  unsetenv("DAKTILORAMA_RESIZE");
+  SetSize(80, 25);
+}
+
 TEST_F(TerminalPlatformTest, KeysComeOutInOrderAsPcKeyBytes) {
   Begin();
   Type("\x1b[6~" "a" "\xd7\x90" "\x1bOs" "\r" "\x7f");

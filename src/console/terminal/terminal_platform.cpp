@@ -212,6 +212,12 @@ struct TerminalPlatform::Impl {
     // the terminal's own right-to-left reordering off before anything is drawn
     // (cells must stay where they are written).
     pending = info.smcup + info.cnorm + info.rmam + BidiOff(inside_tmux);
+    // Started from the desktop entry the window is the course's own: it is asked
+    // to take the course's size (xterm's window-size control, which VTE terminals
+    // and xterm honour and others ignore). A resize that comes arrives as SIGWINCH.
+    if (const char* fit = std::getenv("DAKTILORAMA_RESIZE");
+        fit && std::string_view(fit) == "1" && (info.rows != Console::kRows || info.cols != Console::kCols))
+      pending += "\x1b[8;" + std::to_string(Console::kRows) + ";" + std::to_string(Console::kCols) + "t";
     rmcup = info.rmcup;
     exit_tail = info.sgr0 + info.op + info.cnorm + info.smam + BidiOn(inside_tmux);
     std::string crash = rmcup + exit_tail;

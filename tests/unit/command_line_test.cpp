@@ -1,0 +1,95 @@
+#include "shell/command_line.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace dk {
+namespace {
+
+using Action = CommandLine::Action;
+
+CommandLine Parse(std::vector<std::string_view> args, const std::vector<std::string>& dirs = {}) {
+  return ParseCommandLine(args, dirs);
+}
+
+TEST(CommandLine, ActionsAndExitCodes) {
+  struct Case {
+    std::vector<std::string_view> args;
+    Action action;
+    int exit_code;
+  } cases[] = {
+      {{}, Action::Run, 0},
+      {{"--help"}, Action::Help, 0},
+      {{"--version"}, Action::Version, 0},
+      {{"--version", "--help"}, Action::Help, 0},
+      {{"--help", "--help"}, Action::Help, 0},
+      // The course takes no arguments: anything else is refused, even beside --help.
+      {{"BT.DAT"}, Action::Refuse, 2},
+      {{"-h"}, Action::Refuse, 2},
+      {{"--help=all"}, Action::Refuse, 2},
+      {{"--"}, Action::Refuse, 2},
+      {{""}, Action::Refuse, 2},
+      {{"--help", "x"}, Action::Refuse, 2},
+      {{"--vers"}, Action::Refuse, 2},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (auto a : c.args) shown += "[" + std::string(a) + "]";
+    SCOPED_TRACE(shown);
+    CommandLine cl = Parse(c.args);
+    EXPECT_EQ(cl.action, c.action);
+    EXPECT_EQ(cl.exit_code, c.exit_code);
+    if (c.action == Action::Run) {
+      EXPECT_EQ(cl.text, "");
+    }
+  }
+}
+
+TEST(CommandLine, RefusalIsOneLineNamingTheArgumentWithControlsEscaped) {
+  CommandLine cl = Parse({"-x"});
+  EXPECT_EQ(cl.text.find('\n'), cl.text.size() - 1) << cl.text;
+  EXPECT_NE(cl.text.find("'-x'"), std::string::npos) << cl.text;
+  EXPECT_NE(cl.text.find("--help"), std::string::npos) << cl.text;
+
+  // An escape sequence or a line break in the argument reaches the terminal as text.
+  cl = Parse({"\x1b]0;owned\x07\nsecond"});
+  EXPECT_EQ(cl.text.find('\x1b'), std::string::npos);
+  EXPECT_EQ(cl.text.find('\x07'), std::string::npos);
+  EXPECT_EQ(cl.text.find('\n'), cl.text.size() - 1) << cl.text;
+  EXPECT_NE(cl.text.find("\\x1b]0;owned\\x07\\x0asecond"), std::string::npos) << cl.text;
+}
+
+TEST(CommandLine, VersionIsTheBuiltVersion) {
+  CommandLine cl = Parse({"--version"});
+  EXPECT_EQ(cl.text, "Daktilorama " + std::string(Version()) + "\n");
+  EXPECT_NE(Version(), "unknown");
+  EXPECT_FALSE(Version().empty());
+}
+
+TEST(CommandLine, HelpNamesTheOptionsAndTheDataFoldersThatExist) {
+  namespace fs = std::filesystem;
+  fs::path root = fs::temp_directory_path() / ("dk-cl-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  fs::create_directories(root / "share" / "daktilorama");
+  fs::create_directories(root / "bin");
+  std::string share = fs::canonical(root / "share" / "daktilorama").string();
+  // The same folder reached two ways is named once; a missing one not at all.
+  CommandLine cl = Parse({"--help"}, {(root / "bin" / "data").string(), (root / "bin" / ".." / "share" / "daktilorama").string(), share});
+  EXPECT_NE(cl.text.find("Usage: daktilorama [--help | --version]"), std::string::npos) << cl.text;
+  EXPECT_NE(cl.text.find("--version"), std::string::npos);
+  EXPECT_NE(cl.text.find("daktilorama(6)"), std::string::npos);
+  std::size_t at = cl.text.find(share);
+  ASSERT_NE(at, std::string::npos) << cl.text;
+  EXPECT_EQ(cl.text.find(share, at + 1), std::string::npos) << "named twice:\n" << cl.text;
+  EXPECT_EQ(cl.text.find("bin/data"), std::string::npos) << cl.text;
+  EXPECT_EQ(cl.text.find("/../"), std::string::npos) << cl.text;
+
+  cl = Parse({"--help"}, {(root / "nowhere").string()});
+  EXPECT_NE(cl.text.find("none was found"), std::string::npos) << cl.text;
+  fs::remove_all(root);
+}
+
+}  // namespace
+}  // namespace dk
