@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets up what is missing, builds, and runs every test: the normal build, then the
-# whole suite again built with AddressSanitizer and UndefinedBehaviorSanitizer, the
-# fuzz targets, and a scripted course run under valgrind.
+# Sets up what is missing, builds, and runs every test: the normal build, the
+# installed course and its Debian package, then the whole suite again built with
+# AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz targets, and a
+# scripted course run under valgrind.
 set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
 "$top/scripts/setup.sh" --test
@@ -9,6 +10,10 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 echo "== tests"
 (cd "$top/build" && ctest --output-on-failure -j"$jobs")
+
+echo "== the installed course: cmake --install and the Debian package"
+deb=$("$top/scripts/package.sh")
+python3 "$top/tests/package/check_install.py" --build "$top/build" --deb "$deb"
 
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S "$top" -B "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DDK_SANITIZE=ON >/dev/null

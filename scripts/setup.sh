@@ -9,7 +9,7 @@ cd "$top"
 packages=(build-essential cmake pkg-config libncurses-dev libsdl2-dev libasound2-dev
           libfribidi-dev libgtest-dev)
 if [[ "${1:-}" == "--test" ]]; then
-  packages+=(tmux python3 clang libclang-rt-dev valgrind)
+  packages+=(tmux python3 clang libclang-rt-dev valgrind desktop-file-utils groff-base man-db file)
 fi
 
 missing=()

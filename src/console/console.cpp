@@ -142,7 +142,10 @@ std::string FixedDigits(double v, int decimals, bool& negative) {
   std::string s(buf);
   auto dot = s.find('.');
   std::string out = s.substr(0, dot);
-  if (decimals > 0) out += "." + s.substr(dot + 1, decimals);
+  if (decimals > 0) {
+    out += '.';
+    out.append(s, dot + 1, static_cast<std::size_t>(decimals));
+  }
   if (s[dot + 1 + decimals] >= '5') IncrementDigits(out);
   if (out.find_first_not_of("0.") == std::string::npos) negative = false;
   return out;

@@ -2,6 +2,7 @@
 // course language and runs the sequence drill on its lines, one exercise each.
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "console/bidi.hpp"
 #include "console/cp862.hpp"
@@ -30,9 +31,10 @@ constexpr std::string_view kUnreadableRight = " ץבוקה תא אורקל ןת�
 constexpr int kPracticeLines = static_cast<int>(VE.size()) - 1;
 constexpr char kCtrlZ = 26;
 
-// The rest of the current line of a UTF-8 file, and its line end skipped: a
-// carriage return with an optional line feed, or a line feed alone.
-std::string ReadUtf8Line(TextFile& f) {
+// The rest of the current line, and its line end skipped: a carriage return
+// with an optional line feed, or a line feed alone (UTF-8 files and files with
+// Unix line ends).
+std::string ReadAnyLine(TextFile& f) {
   std::size_t end = f.pos;
   while (end < f.data.size() && f.data[end] != 13 && f.data[end] != 10 && f.data[end] != kCtrlZ)
     ++end;
@@ -41,6 +43,17 @@ std::string ReadUtf8Line(TextFile& f) {
   if (f.pos < f.data.size() && f.data[f.pos] == 13) ++f.pos;
   if (f.pos < f.data.size() && f.data[f.pos] == 10) ++f.pos;
   return line;
+}
+
+// The first `n` characters of a UTF-8 text.
+std::string Utf8Prefix(const std::string& text, std::size_t n) {
+  std::size_t i = 0;
+  for (; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;  // inside a character
+    if (n == 0) break;
+    --n;
+  }
+  return text.substr(0, i);
 }
 
 // A short message on row 18 for a file that could not be opened; clears the
@@ -63,14 +76,23 @@ void ShowFileError() {
 
 void ReadPracticeLines() {
   std::string_view data = SOURCEFILE.data;
-  bool utf8 = IsUtf8BeyondAscii(data.substr(0, data.find(kCtrlZ)));
+  std::string_view text = data.substr(0, data.find(kCtrlZ));
+  bool utf8 = IsUtf8BeyondAscii(text);
+  // A file without a single carriage return has Unix line ends (a plain ASCII
+  // file saved by a Linux editor): its line feeds end lines. Files with CR LF are
+  // read as the PC reads them, a lone line feed being a character.
+  bool unix_lines = !utf8 && text.find('\r') == std::string_view::npos;
   if (utf8 && data.substr(SOURCEFILE.pos).starts_with("\xEF\xBB\xBF")) SOURCEFILE.pos += 3;
   ParagraphDirection dir = ENGHEB == 1 ? ParagraphDirection::kLeftToRight : ParagraphDirection::kRightToLeft;
   auto& lines = ENGHEB == 1 ? VE : VH;
+  constexpr std::size_t kLineChars = std::remove_reference_t<decltype(lines[1])>::Capacity();
   IRN = 1;
   do {
     if (utf8) {
-      lines[IRN] = LogicalUtf8ToVisualCp862(ReadUtf8Line(SOURCEFILE), dir);
+      // Cut in reading order, so a long line keeps its beginning, then reorder.
+      lines[IRN] = LogicalUtf8ToVisualCp862(Utf8Prefix(ReadAnyLine(SOURCEFILE), kLineChars), dir);
+    } else if (unix_lines) {
+      lines[IRN] = ReadAnyLine(SOURCEFILE);
     } else {
       Read(SOURCEFILE, lines[IRN]);
       ReadLn(SOURCEFILE);

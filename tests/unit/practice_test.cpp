@@ -74,7 +74,8 @@ TEST_F(PracticeTest, ReaderOnSmallFiles) {
   std::string long_hebrew, long_hebrew_visual;
   for (int n = 0; n < 25; ++n) long_hebrew += "א";
   for (int n = 0; n < 25; ++n) long_hebrew += "ב";
-  long_hebrew_visual = std::string(25, '\x81') + std::string(17, '\x80');  // first 42 of the reversed line
+  // Its first 42 characters in reading order (25 alef, 17 bet), reversed.
+  long_hebrew_visual = std::string(17, '\x81') + std::string(25, '\x80');
   struct Case {
     const char* name;
     int engheb;
@@ -88,6 +89,9 @@ TEST_F(PracticeTest, ReaderOnSmallFiles) {
       {"two line ends at the end: an empty last line", 1, "a\r\nb\r\n\r\n", {"a", "b", ""}},
       {"a lone line feed is a character", 1, "a\nb\r\nc\r\n", {"a\nb", "c"}},
       {"carriage returns alone end lines", 1, "a\rb\r", {"a", "b"}},
+      {"no carriage return at all: line feeds end lines", 1, "abc\ndef\n\nghi", {"abc", "def", "", "ghi"}},
+      {"line feeds alone: a line of 50 gives its first 42", 1, fifty + "\nnext\n", {fifty.substr(0, 42), "next"}},
+      {"code page 862 with line feeds alone", 2, "\x8D\x8C\x85\x92\n\x83\x82\n", {"\x8D\x8C\x85\x92", "\x83\x82"}},
       {"Ctrl-Z ends the file", 1, "a\r\nb\x1a" "c\r\n", {"a", "b"}},
       {"Ctrl-Z after a line end", 1, "a\r\n\x1a" "junk\r\n", {"a"}},
       {"an empty file: one empty line", 1, "", {""}},
@@ -99,7 +103,8 @@ TEST_F(PracticeTest, ReaderOnSmallFiles) {
        {"\x8D\x8C\x85\x92 \x8D\x85\x8C\x99", "\x83\x82 ,\x81\x80"}},
       {"UTF-8 with line feeds alone", 2, "שלום עולם\nאב, גד\n", {"\x8D\x8C\x85\x92 \x8D\x85\x8C\x99", "\x83\x82 ,\x81\x80"}},
       {"UTF-8 with a byte order mark", 2, "\xEF\xBB\xBFשלום\r\n", {"\x8D\x85\x8C\x99"}},
-      {"UTF-8: 42 characters after conversion", 2, long_hebrew + "\r\n", {long_hebrew_visual}},
+      {"UTF-8: a long line keeps its first 42 characters in reading order", 2, long_hebrew + "\r\n",
+       {long_hebrew_visual}},
       {"UTF-8 mixed line", 2, "שלום, world 123!\r\n", {"!world 123 ,\x8D\x85\x8C\x99"}},
       {"UTF-8 English: a character outside the code page", 1, "café\r\n", {"caf\xFE"}},
   };
