@@ -128,7 +128,7 @@ def check_desktop_entry(path):
     with open(path, encoding="utf-8") as f:
         entry = dict(l.rstrip("\n").split("=", 1) for l in f if "=" in l and not l.startswith("#"))
     assert entry["Type"] == "Application" and entry["Terminal"] == "true", entry
-    assert entry["Exec"] == "env DAKTILORAMA_RESIZE=1 daktilorama", entry["Exec"]
+    assert entry["Exec"] == "daktilorama" and entry["TryExec"] == "daktilorama", entry
     assert entry["Icon"] == "daktilorama", entry
 
 

@@ -233,41 +233,70 @@ TEST_F(TerminalPlatformTest, UnknownTerminalTypeStopsWithTheTerminalUntouched) {
   setenv("TERM", "xterm-256color", 1);
 }
 
-TEST_F(TerminalPlatformTest, AsksForAnEightyByTwentyFiveWindowOnlyWhenToldAndNeeded) {
-  const std::string request = "\x1b[8;25;80t";
+TEST_F(TerminalPlatformTest, ATooSmallWindowIsAskedToGrowToHoldTheCourse) {
   struct Case {
-    const char* resize;  // DAKTILORAMA_RESIZE, nullptr: not set
     int cols, rows;
-    bool asks;
+    bool tmux;
+    const char* request;  // nullptr: none
   } cases[] = {
-      {"1", 80, 24, true}, {"1", 132, 43, true}, {"1", 80, 25, false},
-      {nullptr, 80, 24, false}, {"0", 80, 24, false}, {"", 80, 24, false},
+      {80, 24, false, "\x1b[8;25;80t"},   // a new terminal window's usual size
+      {132, 20, false, "\x1b[8;25;132t"}, // only the short side grows
+      {70, 30, false, "\x1b[8;30;80t"},
+      {80, 25, false, nullptr},
+      {132, 43, false, nullptr},
+      {80, 24, true, nullptr},             // a tmux pane is not a window
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.resize ? c.resize : "(unset)") + " " + std::to_string(c.cols) + "x" +
-                 std::to_string(c.rows));
-    if (c.resize)
-      setenv("DAKTILORAMA_RESIZE", c.resize, 1);
-    else
-      unsetenv("DAKTILORAMA_RESIZE");
+    SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows) + (c.tmux ? " in tmux" : ""));
+    if (c.tmux) setenv("TMUX", "/tmp/tmux-test,1,0", 1);
     SetSize(c.cols, c.rows);
     std::size_t base = OutputSize();
     tp_ = std::make_unique<TerminalPlatform>(con_, slave_, slave_);
     tp_->SetKeyPollWait(kLoopWaitMicros);
     con_.GotoXY(1, 1);
     con_.Write("drawn");
-    // Drawn, or the too-small message for a short window: either way the start is out.
-    const std::string shown = c.rows >= 25 ? std::string("drawn") : TooSmallMessage(c.cols, c.rows);
+    const std::string shown = c.rows >= 25 && c.cols >= 80 ? std::string("drawn") : TooSmallMessage(c.cols, c.rows);
     ASSERT_TRUE(AwaitOutput(shown, base));
     std::string o = Output().substr(base);
-    std::size_t at = o.find(request);
-    EXPECT_EQ(at != std::string::npos, c.asks) << "request " << (c.asks ? "missing" : "sent");
-    if (at != std::string::npos) {
+    std::size_t at = o.find("\x1b[8;");
+    if (c.request) {
+      EXPECT_EQ(o.find(c.request), at) << "asked for another size, or not at all";
       EXPECT_LT(at, o.find(shown)) << "asked only after drawing";
+    } else {
+      EXPECT_EQ(at, std::string::npos) << "a window size was asked for";
     }
     tp_->Restore();
+    unsetenv("TMUX");
   }
-  unsetenv("DAKTILORAMA_RESIZE");
+  SetSize(80, 25);
+}
+
+TEST_F(TerminalPlatformTest, AGrownWindowGetsItsSizeBackUnlessTheUserResizedIt) {
+  struct Case {
+    int later_cols, later_rows;  // the size at the end
+    bool asked_back;
+  } cases[] = {{80, 25, true}, {100, 40, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.later_cols) + "x" + std::to_string(c.later_rows));
+    SetSize(80, 24);
+    tp_ = std::make_unique<TerminalPlatform>(con_, slave_, slave_);
+    tp_->SetKeyPollWait(kLoopWaitMicros);
+    con_.GotoXY(1, 1);
+    con_.Write("grown");
+    std::size_t base = OutputSize();
+    ASSERT_TRUE(AwaitOutput("\x1b[8;25;80t", base));
+    // The terminal grows the window (or the user resizes it).
+    SetSize(c.later_cols, c.later_rows);
+    kill(getpid(), SIGWINCH);
+    ASSERT_TRUE(AwaitOutput("grown", base));
+    Settle();
+    std::size_t before_end = OutputSize();
+    tp_->Restore();
+    Settle();
+    std::string end = Output().substr(before_end);
+    EXPECT_EQ(end.find("\x1b[8;24;80t") != std::string::npos, c.asked_back) << "at the end: " << end.size() << " bytes";
+    EXPECT_LT(end.find("\x1b[?1049l"), end.find("\x1b[8;")) << "resized before leaving the alternate screen";
+  }
   SetSize(80, 25);
 }
 

@@ -37,6 +37,11 @@ namespace dk::term {
 
 namespace {
 
+// xterm's control asking the window for a size in characters.
+std::string WindowSize(int rows, int cols) {
+  return "\x1b[8;" + std::to_string(rows) + ";" + std::to_string(cols) + "t";
+}
+
 // Typed-ahead keys beyond this many bytes are dropped (a PC keyboard buffer
 // holds 15 keys; this only keeps a flood of pasted text from growing without end).
 constexpr std::size_t kQueueLimit = 4096;
@@ -131,6 +136,9 @@ struct TerminalPlatform::Impl {
   bool hides[2][256] = {};
   Pen plain;  // light gray on black, the colours a cleared screen gets
   int term_rows = 0, term_cols = 0;
+  // The size a too-small window had at the start and the size it was asked for
+  // (0: not asked).
+  int first_rows = 0, first_cols = 0, asked_rows = 0, asked_cols = 0;
   bool too_small = false;
   bool blink_hidden = false;
   uint32_t blink_rows = 0;  // rows holding blinking cells (bit r-1 for row r)
@@ -212,12 +220,18 @@ struct TerminalPlatform::Impl {
     // the terminal's own right-to-left reordering off before anything is drawn
     // (cells must stay where they are written).
     pending = info.smcup + info.cnorm + info.rmam + BidiOff(inside_tmux);
-    // Started from the desktop entry the window is the course's own: it is asked
-    // to take the course's size (xterm's window-size control, which VTE terminals
-    // and xterm honour and others ignore). A resize that comes arrives as SIGWINCH.
-    if (const char* fit = std::getenv("DAKTILORAMA_RESIZE");
-        fit && std::string_view(fit) == "1" && (info.rows != Console::kRows || info.cols != Console::kCols))
-      pending += "\x1b[8;" + std::to_string(Console::kRows) + ";" + std::to_string(Console::kCols) + "t";
+    // A window too small for the course (a new terminal window is often 80x24) is
+    // asked to grow to hold it, with xterm's window-size control, which xterm and
+    // VTE terminals honour and others ignore; the resize arrives as SIGWINCH. Not
+    // inside tmux, whose panes are not windows.
+    if (!inside_tmux && info.rows > 0 && info.cols > 0 &&
+        (info.rows < Console::kRows || info.cols < Console::kCols)) {
+      first_rows = info.rows;
+      first_cols = info.cols;
+      asked_rows = std::max(info.rows, Console::kRows);
+      asked_cols = std::max(info.cols, Console::kCols);
+      pending += WindowSize(asked_rows, asked_cols);
+    }
     rmcup = info.rmcup;
     exit_tail = info.sgr0 + info.op + info.cnorm + info.smam + BidiOn(inside_tmux);
     std::string crash = rmcup + exit_tail;
@@ -274,8 +288,13 @@ struct TerminalPlatform::Impl {
     if (alive) {
       // Without an alternate screen the course's screen stays: the shell goes on
       // below it.
-      WriteAll(rmcup.empty() ? writer->Caps().cup(std::max(term_rows, 1) - 1, 0) + "\r\n" + exit_tail
-                             : rmcup + exit_tail);
+      std::string out = rmcup.empty() ? writer->Caps().cup(std::max(term_rows, 1) - 1, 0) + "\r\n" + exit_tail
+                                      : rmcup + exit_tail;
+      // A window grown for the course gets its own size back, unless the user has
+      // resized it since.
+      if (asked_rows > 0 && term_rows == asked_rows && term_cols == asked_cols)
+        out += WindowSize(first_rows, first_cols);
+      WriteAll(out);
     }
     if (alive) ::tcsetattr(in_fd, TCSADRAIN, &saved);
     for (int* fd : {&wake_read, &wake_write, &tty_fd}) {
