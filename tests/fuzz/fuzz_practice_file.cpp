@@ -12,8 +12,10 @@
 //   lines end at a carriage return (with a line feed after it skipped), a line
 //   feed alone is a character, Ctrl-Z or the end ends the file, the first 42
 //   characters of each line are kept, and a last line without a line end
-//   counts; a valid UTF-8 file (beyond ASCII) also ends lines at a line feed
-//   alone, skips a byte order mark and is converted line by line.
+//   counts; a file without any carriage return ends lines at line feeds; a
+//   valid UTF-8 file (beyond ASCII) also ends lines at a line feed alone,
+//   skips a byte order mark and is converted line by line, each cut to its
+//   first 42 characters in reading order before it is reordered.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -35,12 +37,12 @@ constexpr char kCtrlZ = 26;
 constexpr std::string_view kSentinel = "\x01sentinel\x02";
 
 // The file's lines as the course reads them, at most 30, each uncut.
-std::vector<std::string> SplitLines(std::string_view body, bool utf8) {
+std::vector<std::string> SplitLines(std::string_view body, bool lf_ends) {
   std::vector<std::string> lines(1);
   bool ended = false;  // the body ends just after a line end
   for (std::size_t i = 0; i < body.size(); ++i) {
     char c = body[i];
-    if (c == 13 || (utf8 && c == 10)) {
+    if (c == 13 || (lf_ends && c == 10)) {
       if (c == 13 && i + 1 < body.size() && body[i + 1] == 10) ++i;
       lines.emplace_back();
       ended = true;
@@ -52,6 +54,17 @@ std::vector<std::string> SplitLines(std::string_view body, bool utf8) {
   if (ended) lines.pop_back();
   if (lines.size() > kLines) lines.resize(kLines);
   return lines;
+}
+
+// The first n characters (code points) of valid UTF-8.
+std::string FirstChars(const std::string& s, std::size_t n) {
+  std::size_t bytes = 0, chars = 0;
+  while (bytes < s.size() && chars < n) {
+    auto b = static_cast<uint8_t>(s[bytes]);
+    bytes += b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    ++chars;
+  }
+  return s.substr(0, bytes);
 }
 
 std::string AsUtf8(std::string_view bytes) {
@@ -107,11 +120,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   body = body.substr(0, body.find(kCtrlZ));
   const bool utf8 = dk::IsUtf8BeyondAscii(body);
   if (utf8 && body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);
-  std::vector<std::string> want = SplitLines(body, utf8);
+  const bool no_cr = body.find('\r') == std::string_view::npos;
+  std::vector<std::string> want = SplitLines(body, utf8 || no_cr);
   if (want.size() != static_cast<std::size_t>(irn)) std::abort();
   const auto dir = engheb == 1 ? dk::ParagraphDirection::kLeftToRight : dk::ParagraphDirection::kRightToLeft;
   for (std::size_t n = 1; n <= want.size(); ++n) {
-    std::string line = utf8 ? dk::LogicalUtf8ToVisualCp862(want[n - 1], dir) : want[n - 1];
+    std::string line = utf8 ? dk::LogicalUtf8ToVisualCp862(FirstChars(want[n - 1], kLineChars), dir) : want[n - 1];
     if (line.size() > kLineChars) line.resize(kLineChars);
     if (mine[n].View() != line) std::abort();
   }
