@@ -107,6 +107,10 @@ def test_started_in_a_small_terminal(env):
     s = env.session(width=70, height=24)
     lines = s.wait_for("80x25")
     assert "70x24" in lines[0]
+    # Keys typed at the request to enlarge do not act on the hidden menu.
+    s.send_keys("9")
+    time.sleep(0.5)
+    assert not s.dead(), "a key typed while the course was not shown ended it"
     s.resize(80, 25)
     assert_screen(s, "main_menu.txt", MAIN_MENU_MARK)
     s.send_keys("9")

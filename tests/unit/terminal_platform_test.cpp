@@ -701,6 +701,34 @@ TEST_F(TerminalPlatformTest, TerminalThatGoesAwayEndsTheWait) {
   EXPECT_LT(MsSince(t0), 1000) << "hung on a terminal that is gone";
 }
 
+TEST_F(TerminalPlatformTest, KeysTypedWhileTheCourseCannotBeShownAreDropped) {
+  SetSize(60, 20);
+  Begin();
+  Type("9x");
+  Settle();
+  for (int i = 0; i < 20; ++i) EXPECT_FALSE(tp_->KeyPressed()) << "a key of the small window came through";
+  SetSize(80, 25);
+  kill(getpid(), SIGWINCH);
+  con_.GotoXY(1, 1);
+  con_.Write("shown");
+  ASSERT_TRUE(AwaitOutput("shown"));
+  Type("k");
+  EXPECT_EQ(tp_->ReadKey(), 'k');
+  EXPECT_FALSE(tp_->KeyPressed());
+  // Ctrl-C still stops while the window is small.
+  SetSize(60, 20);
+  kill(getpid(), SIGWINCH);
+  ASSERT_TRUE(AwaitOutput(TooSmallMessage(60, 20)));
+  Type("\x03");
+  try {
+    for (int i = 0; i < 200; ++i) tp_->KeyPressed();
+    ADD_FAILURE() << "Ctrl-C did not stop";
+  } catch (const ProgramStop& stop) {
+    EXPECT_EQ(stop.signal, SIGINT);
+  }
+  SetSize(80, 25);
+}
+
 TEST_F(TerminalPlatformTest, SmallTerminalShowsTheMessageUntilResized) {
   con_.GotoXY(1, 1);
   con_.Write("course screen");

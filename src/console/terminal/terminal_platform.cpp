@@ -399,6 +399,11 @@ struct TerminalPlatform::Impl {
   }
 
   void Enqueue(const std::string& keys) {
+    // Keys typed while the window is too small to show the course were typed at
+    // the request to enlarge it, not at a screen: they would act on a screen the
+    // user cannot see (9 at a hidden menu would end the course). Ctrl-C still
+    // stops the program.
+    if (too_small) return;
     for (std::size_t i = 0; i < keys.size();) {
       std::size_t n = (keys[i] == '\0' && i + 1 < keys.size()) ? 2 : 1;
       if (queue.size() + n <= kQueueLimit)
