@@ -36,13 +36,16 @@ std::vector<Row> MenuScreen() {
   std::vector<Row> rows;
   rows.push_back({Fit(Repeat(L' ', 29) + L"Velmorathics baseline"), 1});
   rows.push_back({Fit(Repeat(L'\u2550', 73) + L'\u2551' + Repeat(L'\u2550', 6)), 2});
-  rows.push_back({Fit(Repeat(L'\u2550', 29) + L" Daktilorama baseline " + Repeat(L'\u2550', 29)), 3});
+  rows.push_back(
+      {Fit(Repeat(L'\u2550', 29) + L" Daktilorama baseline " + Repeat(L'\u2550', 29)), 3});
   rows.push_back({Fit(Repeat(L'\u2550', 80)), 2});
   for (int r = 5; r <= 9; ++r) rows.push_back({Fit(Repeat(L' ', 73) + L'\u2551'), 2});
   rows.push_back({Fit(Repeat(L' ', 16) + L"   \u2554" + Repeat(L'\u2550', 33) + L"\u2557"), 4});
   const wchar_t* items[] = {L"\u05d9\u05e9\u05d0\u05e8 \u05d8\u05d9\u05e8\u05e4\u05ea",
-                            L"\u05ea\u05e8\u05d5\u05d5\u05d9\u05e2 .1", L"\u05ea\u05d9\u05e8\u05d1\u05e2 .2",
-                            L"\u05ea\u05d9\u05dc\u05d2\u05e0\u05d0 .3", L"\u05df\u05de\u05d6 .4",
+                            L"\u05ea\u05e8\u05d5\u05d5\u05d9\u05e2 .1",
+                            L"\u05ea\u05d9\u05e8\u05d1\u05e2 .2",
+                            L"\u05ea\u05d9\u05dc\u05d2\u05e0\u05d0 .3",
+                            L"\u05df\u05de\u05d6 .4",
                             L"\u05d4\u05d0\u05d9\u05e6\u05d9 .9"};
   for (int r = 11; r <= 23; ++r) {
     std::wstring item = (r % 2 == 0 && (r - 12) / 2 < 6) ? items[(r - 12) / 2] : L"";
@@ -50,7 +53,8 @@ std::vector<Row> MenuScreen() {
     std::wstring inner = Repeat(L' ', 33 - static_cast<int>(item.size())) + item;
     rows.push_back({Fit(Repeat(L' ', 16) + L"   \u2551" + inner + L"\u2551"), 4});
   }
-  rows.push_back({Fit(Repeat(L' ', 16) + L"   \u255a" + Repeat(L'\u2550', 33) + L"\u255d BASELINE-END"), 4});
+  rows.push_back(
+      {Fit(Repeat(L' ', 16) + L"   \u255a" + Repeat(L'\u2550', 33) + L"\u255d BASELINE-END"), 4});
   rows.push_back({Fit(L""), 2});
   return rows;
 }
@@ -58,14 +62,17 @@ std::vector<Row> MenuScreen() {
 // A text-page-like screen: a frame and rows of Latin and Hebrew text.
 std::vector<Row> PageScreen() {
   std::vector<Row> rows;
-  rows.push_back({Fit(L"\u2593" + Repeat(L' ', 17) + L"\u05ea\u05e8\u05d5\u05d5\u05d9\u05e2 baseline page"), 5});
+  rows.push_back(
+      {Fit(L"\u2593" + Repeat(L' ', 17) + L"\u05ea\u05e8\u05d5\u05d5\u05d9\u05e2 baseline page"),
+       5});
   for (int r = 2; r <= 23; ++r) {
     std::wstring line = L"\u2591 ";
     for (int k = 0; line.size() < 76; ++k)
       line += (k + r) % 3 == 0 ? L"\u05d4\u05d3\u05dc\u05e7\u05d4 " : L"typing ";
     rows.push_back({Fit(line.substr(0, 78) + L"\u2591"), static_cast<short>(r % 2 ? 6 : 7)});
   }
-  rows.push_back({Fit(L"\u2551 PgDn \u05d0\u05d1\u05d4 \u2551 PgUp \u2551 End \u2551 BASELINE-END"), 5});
+  rows.push_back(
+      {Fit(L"\u2551 PgDn \u05d0\u05d1\u05d4 \u2551 PgUp \u2551 End \u2551 BASELINE-END"), 5});
   rows.push_back({Fit(Repeat(L'\u2592', 79)), 5});
   return rows;
 }

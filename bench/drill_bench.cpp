@@ -53,7 +53,9 @@ Cells Snapshot() {
 Places Changed(const Cells& before, const Cells& after) {
   Places p;
   for (std::size_t k = 0; k < before.size(); ++k)
-    if (!(before[k] == after[k])) p.insert({static_cast<int>(k % Console::kCols) + 1, static_cast<int>(k / Console::kCols) + 1});
+    if (!(before[k] == after[k]))
+      p.insert(
+          {static_cast<int>(k % Console::kCols) + 1, static_cast<int>(k / Console::kCols) + 1});
   return p;
 }
 
@@ -93,8 +95,9 @@ double Mean(const std::vector<double>& v) {
 
 void PrintTime(const char* name, const Stats& s, double baseline_us) {
   if (s.us.empty()) return;
-  std::printf("  %-34s %7zu %9.2f %9.2f %9.2f %9.2f %8.3f\n", name, s.us.size(), Quantile(s.us, 0.5), Mean(s.us),
-              Quantile(s.us, 0.99), Quantile(s.us, 1.0), Mean(s.us) / baseline_us);
+  std::printf("  %-34s %7zu %9.2f %9.2f %9.2f %9.2f %8.3f\n", name, s.us.size(),
+              Quantile(s.us, 0.5), Mean(s.us), Quantile(s.us, 0.99), Quantile(s.us, 1.0),
+              Mean(s.us) / baseline_us);
 }
 
 void PrintCells(const char* name, const Stats& s) {
@@ -104,8 +107,8 @@ void PrintCells(const char* name, const Stats& s) {
   for (int c : s.changed) mean += c;
   for (int r : s.dirty_rows) rows += r;
   const std::string outside = s.checked ? std::to_string(s.outside) : "-";
-  std::printf("  %-34s %7zu %6d %7.1f %6d %10s %11.2f\n", name, s.changed.size(), *lo, mean / s.changed.size(), *hi,
-              outside.c_str(), rows / s.dirty_rows.size());
+  std::printf("  %-34s %7zu %6d %7.1f %6d %10s %11.2f\n", name, s.changed.size(), *lo,
+              mean / s.changed.size(), *hi, outside.c_str(), rows / s.dirty_rows.size());
 }
 
 int Popcount(uint32_t v) { return __builtin_popcount(v); }
@@ -118,7 +121,8 @@ struct KeyDrillRun {
 
 // Runs `drills` key-location drills at `level`; with `count_cells` it compares the
 // console before and after every key instead of timing.
-void RunKeyDrills(test::ScriptPlatform& keys, int level, int drills, bool count_cells, KeyDrillRun& out) {
+void RunKeyDrills(test::ScriptPlatform& keys, int level, int drills, bool count_cells,
+                  KeyDrillRun& out) {
   for (int d = 0; d < drills; ++d) {
     test::ResetSharedState();
     keys.Clear();
@@ -286,20 +290,23 @@ int main(int argc, char** argv) {
   InstallPlatform(nullptr);
 
   std::vector<double> all_full;
-  for (auto& l : levels) all_full.insert(all_full.end(), l.full_draw.us.begin(), l.full_draw.us.end());
+  for (auto& l : levels)
+    all_full.insert(all_full.end(), l.full_draw.us.begin(), l.full_draw.us.end());
   const double baseline = Mean(all_full);
 
   std::printf("Drill keys, in-process on the scripted machine (%d drills per row)\n\n", drills);
   std::printf("Baseline: one full draw of the key-location drill screen with its first target\n");
   std::printf("  %-34s %7s %9s %9s %9s %9s\n", "", "n", "median", "mean", "p99", "max");
-  std::printf("  %-34s %7zu %9.2f %9.2f %9.2f %9.2f  us CPU\n\n", "full draw", all_full.size(), Quantile(all_full, 0.5),
-              baseline, Quantile(all_full, 0.99), Quantile(all_full, 1.0));
+  std::printf("  %-34s %7zu %9.2f %9.2f %9.2f %9.2f  us CPU\n\n", "full draw", all_full.size(),
+              Quantile(all_full, 0.5), baseline, Quantile(all_full, 0.99), Quantile(all_full, 1.0));
 
   std::printf("CPU per judged key, microseconds (ratio = mean / baseline mean)\n");
-  std::printf("  %-34s %7s %9s %9s %9s %9s %8s\n", "", "n", "median", "mean", "p99", "max", "ratio");
-  const char* names[3][3] = {{"key location 1: right key", "key location 1: wrong key", "key location 1: 20th key"},
-                             {"key location 2: right key", "key location 2: wrong key", "key location 2: 20th key"},
-                             {"key location 3: right key", "key location 3: wrong key", "key location 3: 20th key"}};
+  std::printf("  %-34s %7s %9s %9s %9s %9s %8s\n", "", "n", "median", "mean", "p99", "max",
+              "ratio");
+  const char* names[3][3] = {
+      {"key location 1: right key", "key location 1: wrong key", "key location 1: 20th key"},
+      {"key location 2: right key", "key location 2: wrong key", "key location 2: 20th key"},
+      {"key location 3: right key", "key location 3: wrong key", "key location 3: 20th key"}};
   double worst = 0;
   for (int l = 0; l < 3; ++l) {
     PrintTime(names[l][0], levels[l].right, baseline);
@@ -314,9 +321,12 @@ int main(int argc, char** argv) {
   std::printf("  slowest judged key of the key-location drill: %.2f us CPU (%s 1 ms)\n\n", worst,
               worst < 1000.0 ? "under" : "NOT under");
 
-  std::printf("Console cells changed per judged key (outside = cells changed that the key need not change;\n"
-              "not counted for the key that ends a series or an exercise, which writes its results)\n");
-  std::printf("  %-34s %7s %6s %7s %6s %10s %11s\n", "", "n", "min", "mean", "max", "outside", "dirty rows");
+  std::printf(
+      "Console cells changed per judged key (outside = cells changed that the key need not "
+      "change;\n"
+      "not counted for the key that ends a series or an exercise, which writes its results)\n");
+  std::printf("  %-34s %7s %6s %7s %6s %10s %11s\n", "", "n", "min", "mean", "max", "outside",
+              "dirty rows");
   for (int l = 0; l < 3; ++l) {
     PrintCells(names[l][0], level_cells[l].right);
     PrintCells(names[l][1], level_cells[l].wrong);

@@ -31,9 +31,9 @@ struct TXT5 {
 };
 
 // Navigation and chapters.
-inline Integer PGNM = 0;    // page to run next; 382..414, anything else ends the run
-inline Integer ENGHEB = 2;  // practice language: 1 English, 2 Hebrew (the course's own)
-inline Integer WRFRM = 0;   // 1: the first page of a chapter draws the whole frame
+inline Integer PGNM = 0;     // page to run next; 382..414, anything else ends the run
+inline Integer ENGHEB = 2;   // practice language: 1 English, 2 Hebrew (the course's own)
+inline Integer WRFRM = 0;    // 1: the first page of a chapter draws the whole frame
 inline PString<25> CPTNAME;  // chapter caption
 inline Integer SC = 2, SL = 2, EC = 79, EL = 23;  // the rectangle the next prompt clears
 
@@ -51,8 +51,8 @@ inline uint8_t SWOUT = 0;  // escape latch
 inline Integer LINE = 0, MAKAS = 0, X1 = 0, Y1 = 0, STRT = 0;
 inline std::array<PString<1>, 52> LTRVEC{};   // [1..51]; [0] unused
 inline std::array<PString<1>, 52> HLTRVEC{};  // [1..51]; [0] unused
-inline Integer BGC = 0, TXC = 4;  // legend colours
-inline Integer Y = 0;             // top row of the hands
+inline Integer BGC = 0, TXC = 4;              // legend colours
+inline Integer Y = 0;                         // top row of the hands
 
 // Drill parameters.
 inline PString<34> EXECNM;

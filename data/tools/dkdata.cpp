@@ -57,8 +57,10 @@ int Lessons(const std::vector<std::string>& args) {
   std::string output;
   std::vector<std::string> sources;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "-o" && i + 1 < args.size()) output = args[++i];
-    else sources.push_back(args[i]);
+    if (args[i] == "-o" && i + 1 < args.size())
+      output = args[++i];
+    else
+      sources.push_back(args[i]);
   }
   if (output.empty() || sources.empty()) return Usage();
   std::vector<dk::data::LessonRecord> records;
@@ -85,7 +87,9 @@ int Practice(const std::vector<std::string>& args) {
   const std::string& src = args[0];
   dk::data::Language lang;
   if (!dk::data::PracticeLanguageOf(src, lang)) {
-    std::cerr << src << ": practice sources are named fl1.eng.txt to fl10.eng.txt or fl1.heb.txt to fl10.heb.txt\n";
+    std::cerr << src
+              << ": practice sources are named fl1.eng.txt to fl10.eng.txt or fl1.heb.txt to "
+                 "fl10.heb.txt\n";
     return 1;
   }
   std::string text;

@@ -175,8 +175,8 @@ enum class Place { kRight, kCentre, kAt };
 
 // Reorders a lesson line and pads it to its column; an empty string and a
 // problem when it does not fit between columns 5 and 76.
-bool PlaceLine(const std::string& text, const std::u32string& cps, Place kind, int column, std::string& out,
-               std::string& problem) {
+bool PlaceLine(const std::string& text, const std::u32string& cps, Place kind, int column,
+               std::string& out, std::string& problem) {
   // Every character is in the code page but the marks, which become byte 0
   // here and are then dropped.
   const bool rtl = std::any_of(cps.begin(), cps.end(), IsHebrew);
@@ -191,9 +191,12 @@ bool PlaceLine(const std::string& text, const std::u32string& cps, Place kind, i
   }
   int start = kFirstColumn;
   if (n > 0) {
-    if (kind == Place::kRight) start = column - n + 1;
-    else if (kind == Place::kCentre) start = 41 - (n + 1) / 2;
-    else start = column;
+    if (kind == Place::kRight)
+      start = column - n + 1;
+    else if (kind == Place::kCentre)
+      start = 41 - (n + 1) / 2;
+    else
+      start = column;
   }
   if (start < kFirstColumn) {
     problem = chars + " ending in column " + std::to_string(column) + " would start in column " +
@@ -233,12 +236,14 @@ void ParseLessonSource(std::string_view source, const std::string& file,
     bool ok = true;
     const bool number_ok = ParseInt(head[0], rec.number) && rec.number >= 0 && rec.number <= 9999;
     if (!number_ok) {
-      problems.push_back({file, line_no, "record number '" + std::string(head[0]) + "' is not 0 to 9999"});
+      problems.push_back(
+          {file, line_no, "record number '" + std::string(head[0]) + "' is not 0 to 9999"});
       ok = false;
     }
     if (!ParseInt(head[1], rec.row) || rec.row < kFirstRow || rec.row > kLastRow) {
-      problems.push_back({file, line_no,
-                          "row '" + std::string(head[1]) + "' is outside the text area, rows 2 to 23"});
+      problems.push_back(
+          {file, line_no,
+           "row '" + std::string(head[1]) + "' is outside the text area, rows 2 to 23"});
       ok = false;
     }
 
@@ -298,7 +303,8 @@ std::string BuildBtDat(const std::vector<LessonRecord>& records, std::vector<Pro
   if (!by_number.empty()) last = std::max(last, by_number.rbegin()->first);
   for (int n = 1; n <= last; ++n)
     if (by_number.find(n) == by_number.end())
-      problems.push_back({"BT.DAT", 0, "record " + std::to_string(n) + " is missing from the lesson sources"});
+      problems.push_back(
+          {"BT.DAT", 0, "record " + std::to_string(n) + " is missing from the lesson sources"});
 
   std::string out(static_cast<std::size_t>(last + 1) * kRecordSize, '\0');
   for (const auto& [n, r] : by_number) {
@@ -328,7 +334,8 @@ std::string PrintBtDat(std::string_view bytes) {
     out += '\n';
   }
   if (bytes.size() % kRecordSize != 0)
-    out += "# " + std::to_string(bytes.size() % kRecordSize) + " bytes after the last whole record\n";
+    out +=
+        "# " + std::to_string(bytes.size() % kRecordSize) + " bytes after the last whole record\n";
   return out;
 }
 
@@ -344,7 +351,8 @@ uint8_t TranslateToHebrew(uint8_t typed) {
 bool Typable(Language lang, uint8_t c) {
   for (int t = 0x20; t <= 0x7E; ++t) {
     const auto key = static_cast<uint8_t>(t);
-    if (lang == Language::kEnglish ? Upper(key) == Upper(c) : TranslateToHebrew(key) == c) return true;
+    if (lang == Language::kEnglish ? Upper(key) == Upper(c) : TranslateToHebrew(key) == c)
+      return true;
   }
   return false;
 }
@@ -358,15 +366,17 @@ std::string BuildPracticeFile(std::string_view source, const std::string& file, 
     return {};
   }
   if (static_cast<int>(lines.size()) > kPracticeLines)
-    problems.push_back({file, kPracticeLines + 1,
-                        std::to_string(lines.size()) + " lines, more than the 30 a practice file holds"});
+    problems.push_back(
+        {file, kPracticeLines + 1,
+         std::to_string(lines.size()) + " lines, more than the 30 a practice file holds"});
 
   std::string out;
   int line_no = 0;
   for (std::string_view line : lines) {
     ++line_no;
     if (line.find('\r') != std::string_view::npos) {
-      problems.push_back({file, line_no, "carriage return: practice sources end their lines with LF alone"});
+      problems.push_back(
+          {file, line_no, "carriage return: practice sources end their lines with LF alone"});
       continue;
     }
     std::u32string cps;
@@ -375,7 +385,8 @@ std::string BuildPracticeFile(std::string_view source, const std::string& file, 
       continue;
     }
     if (cps.empty()) {
-      problems.push_back({file, line_no, "empty line: it would give an exercise with nothing to type"});
+      problems.push_back(
+          {file, line_no, "empty line: it would give an exercise with nothing to type"});
       continue;
     }
     if (static_cast<int>(cps.size()) > kPracticeLineChars)
@@ -383,14 +394,16 @@ std::string BuildPracticeFile(std::string_view source, const std::string& file, 
                           "line of " + std::to_string(cps.size()) +
                               " characters, more than the 41 an exercise shows"});
     if (cps.front() == U' ' || cps.back() == U' ')
-      problems.push_back({file, line_no, "line begins or ends with a blank, which the learner cannot see"});
+      problems.push_back(
+          {file, line_no, "line begins or ends with a blank, which the learner cannot see"});
     bool chars_ok = CheckCodePage(cps, file, line_no, problems);
     for (char32_t cp : cps) {
       const int b = UnicodeToCp862(cp);
       if (b < 0 || cp < 0x20 || cp == 0x7F) continue;  // refused above
       if (!Typable(lang, static_cast<uint8_t>(b))) {
-        problems.push_back({file, line_no,
-                            "character " + Describe(cp) + " cannot be typed in the " + course + " course"});
+        problems.push_back(
+            {file, line_no,
+             "character " + Describe(cp) + " cannot be typed in the " + course + " course"});
         chars_ok = false;
       }
     }
@@ -407,17 +420,19 @@ std::string BuildPracticeFile(std::string_view source, const std::string& file, 
           std::size_t from = std::min<std::size_t>(static_cast<std::size_t>(v2l[v]), n - 1 - v);
           std::string run;
           for (std::size_t k = from; k < n && k < from + 8; ++k) AppendUtf8(run, cps[k]);
-          problems.push_back({file, line_no,
-                              "typed from the right, the screen order near '" + run +
-                                  "' would not follow the reading order (a number of several digits?)"});
+          problems.push_back(
+              {file, line_no,
+               "typed from the right, the screen order near '" + run +
+                   "' would not follow the reading order (a number of several digits?)"});
           chars_ok = false;
           break;
         }
       }
       if (!chars_ok) continue;
     }
-    out += LogicalUtf8ToVisualCp862(line, lang == Language::kHebrew ? ParagraphDirection::kRightToLeft
-                                                                    : ParagraphDirection::kLeftToRight);
+    out += LogicalUtf8ToVisualCp862(line, lang == Language::kHebrew
+                                              ? ParagraphDirection::kRightToLeft
+                                              : ParagraphDirection::kLeftToRight);
     out += "\r\n";
   }
   return out;
@@ -430,13 +445,16 @@ bool PracticeLanguageOf(std::string_view file_name, Language& lang) {
   std::string_view rest = file_name.substr(2);
   std::size_t dot = rest.find('.');
   int number = 0;
-  if (dot == std::string_view::npos || !ParseInt(rest.substr(0, dot), number) || number < 1 || number > 10 ||
-      rest[0] == '0')
+  if (dot == std::string_view::npos || !ParseInt(rest.substr(0, dot), number) || number < 1 ||
+      number > 10 || rest[0] == '0')
     return false;
   std::string_view ext = rest.substr(dot);
-  if (ext == ".eng.txt") lang = Language::kEnglish;
-  else if (ext == ".heb.txt") lang = Language::kHebrew;
-  else return false;
+  if (ext == ".eng.txt")
+    lang = Language::kEnglish;
+  else if (ext == ".heb.txt")
+    lang = Language::kHebrew;
+  else
+    return false;
   return true;
 }
 

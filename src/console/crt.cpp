@@ -73,7 +73,8 @@ uint32_t RandSeed = 0;
 
 void Randomize() {
   TimeOfDay t = PLATFORM().GetTime();
-  RandSeed = ((static_cast<uint32_t>(t.hour) * 60 + t.minute) * 60 + t.second) * 100u + t.hundredths;
+  RandSeed =
+      ((static_cast<uint32_t>(t.hour) * 60 + t.minute) * 60 + t.second) * 100u + t.hundredths;
   RandSeed ^= 0x9E3779B9u;
 }
 

@@ -26,7 +26,7 @@ constexpr int kTrials = 20;
 // The instruction panel at (61,14)..(61,19): level 1, then levels 2 and 3.
 constexpr std::array<std::string_view, 6> kPanelOneRow = {
     "   דיל דעונ ליגרתה"_cp, "5 לגרתמו לאמש/ןימי"_cp, "דיפקהל ךילע .םישקמ"_cp,
-    " תועבצאב שומישה לע"_cp, "     ךלהמב תונוכנה"_cp,  "           .לוגרתה"_cp,
+    " תועבצאב שומישה לע"_cp, "     ךלהמב תונוכנה"_cp, "           .לוגרתה"_cp,
 };
 constexpr std::array<std::string_view, 6> kPanelAllKeys = {
     "   לכל דעונ ליגרתה"_cp, " תא לגרתמו תועבצאה"_cp, "   דפקה .םישקמה לכ"_cp,

@@ -20,7 +20,8 @@ namespace dk {
 namespace {
 
 constexpr std::string_view kHeading = "טסכט לוגרית"_cp;  // "text practice"
-constexpr std::string_view kPrompt = "  (0-9):ליגרת רפסמ שקה"_cp;    // "press the exercise number (0-9):"
+constexpr std::string_view kPrompt =
+    "  (0-9):ליגרת רפסמ שקה"_cp;  // "press the exercise number (0-9):"
 constexpr std::string_view kDrillTitle = "       טסכט לוגרית  "_cp;
 // Messages for a practice file that cannot be used, in screen order around the
 // file name: "the file <name> was not found", "cannot read the file <name>".
@@ -61,9 +62,10 @@ std::string Utf8Prefix(const std::string& text, std::size_t n) {
 void ShowFileError() {
   int code = IOResult();
   CON().io_result = 0;
-  std::string message = code == 2 || code == 3
-                            ? std::string(kNotFoundLeft) + std::string(ST1.View()) + std::string(kNotFoundRight)
-                            : std::string(ST1.View()) + std::string(kUnreadableRight);
+  std::string message =
+      code == 2 || code == 3
+          ? std::string(kNotFoundLeft) + std::string(ST1.View()) + std::string(kNotFoundRight)
+          : std::string(ST1.View()) + std::string(kUnreadableRight);
   GotoXY(2, 18);
   Write(std::string(72, ' '));
   TextColor(14);
@@ -83,7 +85,8 @@ void ReadPracticeLines() {
   // read as the PC reads them, a lone line feed being a character.
   bool unix_lines = !utf8 && text.find('\r') == std::string_view::npos;
   if (utf8 && data.substr(SOURCEFILE.pos).starts_with("\xEF\xBB\xBF")) SOURCEFILE.pos += 3;
-  ParagraphDirection dir = ENGHEB == 1 ? ParagraphDirection::kLeftToRight : ParagraphDirection::kRightToLeft;
+  ParagraphDirection dir =
+      ENGHEB == 1 ? ParagraphDirection::kLeftToRight : ParagraphDirection::kRightToLeft;
   auto& lines = ENGHEB == 1 ? VE : VH;
   constexpr std::size_t kLineChars = std::remove_reference_t<decltype(lines[1])>::Capacity();
   IRN = 1;

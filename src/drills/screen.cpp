@@ -29,7 +29,7 @@ constexpr char kTopJunction = static_cast<char>(203);  // ╦
 // result rows (series numbers 1 to 3 in column 76) and the bottom edge.
 constexpr std::array<std::string_view, 7> kTableRows = {
     "║  זוחא ║   כ\"הס ║   ║"_cp, "║ החלצה ║ תואיגש ║ # ║"_cp, "╠═══════╬════════╬═══╣"_cp,
-    "║       ║        ║ 1 ║"_cp,  "║       ║        ║ 2 ║"_cp,    "║       ║        ║ 3 ║"_cp,
+    "║       ║        ║ 1 ║"_cp,  "║       ║        ║ 2 ║"_cp, "║       ║        ║ 3 ║"_cp,
     "╚═══════╩════════╩═══╝"_cp,
 };
 static_assert([] {
@@ -62,7 +62,8 @@ void EXECTAB() {
   WriteAt(57, 3, kTableTop);
   WriteAt(65, 3, std::string_view(&kTopJunction, 1));
   WriteAt(74, 3, std::string_view(&kTopJunction, 1));
-  for (std::size_t r = 0; r < kTableRows.size(); ++r) WriteAt(57, 4 + static_cast<int>(r), kTableRows[r]);
+  for (std::size_t r = 0; r < kTableRows.size(); ++r)
+    WriteAt(57, 4 + static_cast<int>(r), kTableRows[r]);
   NORCLR();
 }
 

@@ -22,7 +22,8 @@ namespace {
 constexpr std::string_view kBoxTop = "╔═══════════════════════════════════════════╗"_cp;
 constexpr std::string_view kBoxSide = "║                                           ║"_cp;
 constexpr std::string_view kBoxBottom = "╚═══════════════════════════════════════════╝"_cp;
-constexpr std::string_view kTitleText = "  :תויתואה םע ףצר לוגרת"_cp;  // "sequence practice with the letters:"
+constexpr std::string_view kTitleText =
+    "  :תויתואה םע ףצר לוגרת"_cp;  // "sequence practice with the letters:"
 // Column headings of the results table, rows 3 to 6 from column 48.
 constexpr std::array<std::string_view, 4> kHeadings = {
     "  בצק   ןמז   זוחא   כ\"הס  כ\"הס"_cp,
@@ -35,7 +36,7 @@ constexpr std::string_view kEndOfExercise = ":סמ לוגרת םויס"_cp;
 constexpr std::string_view kNextPrompt = "(האיציל Esc) אבה ליגרתה תליחתל ENTER שקה"_cp;
 
 // Code page 862 bytes the drill draws.
-constexpr char kPointer = 30;                      // ▲ under the character to type
+constexpr char kPointer = 30;                       // ▲ under the character to type
 constexpr char kDoneMark = static_cast<char>(178);  // ▓ over a character done
 constexpr char kHLine = static_cast<char>(196);     // ─
 constexpr char kVLine = static_cast<char>(179);     // │
@@ -309,7 +310,7 @@ void PRC3KOT() {
   RED();
   for (int k = 0; k < 4; ++k) WriteAt(48, 3 + k, kHeadings[k]);
   WHITE();
-  WriteAt(47, 2, static_cast<char>(218));                           // ┌
+  WriteAt(47, 2, static_cast<char>(218));  // ┌
   WriteAt(48, 2, std::string(31, kHLine));
   for (int c : kInnerColumns) WriteAt(c, 2, static_cast<char>(194));  // ┬
   WriteAt(48, 7, std::string(31, kHLine));
@@ -319,12 +320,12 @@ void PRC3KOT() {
     for (int c : kInnerColumns) WriteAt(c, r, kVLine);
     WriteAt(79, r, kVLine);
   }
-  WriteAt(47, 7, static_cast<char>(195));                           // ├
-  WriteAt(79, 7, static_cast<char>(180));                           // ┤
+  WriteAt(47, 7, static_cast<char>(195));                             // ├
+  WriteAt(79, 7, static_cast<char>(180));                             // ┤
   for (int c : kInnerColumns) WriteAt(c, 7, static_cast<char>(197));  // ┼
   WriteAt(48, 23, std::string(31, kHLine));
-  WriteAt(47, 23, static_cast<char>(192));                           // └
-  WriteAt(79, 23, static_cast<char>(217));                           // ┘
+  WriteAt(47, 23, static_cast<char>(192));                             // └
+  WriteAt(79, 23, static_cast<char>(217));                             // ┘
   for (int c : kInnerColumns) WriteAt(c, 23, static_cast<char>(193));  // ┴
   EXECSTR = "";
   NORCLR();

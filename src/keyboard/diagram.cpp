@@ -64,7 +64,8 @@ void DoLetters(const std::string_view (&rows)[3]) {
   TextBackground(BGC);
   TextColor(TXC);
   for (int line = 2; line <= 4; ++line) {
-    for (int m = 1; m <= 10; ++m) WriteAt(5 * m + 2 * line - 1, 3 * line + 3, rows[line - 2][m - 1]);
+    for (int m = 1; m <= 10; ++m)
+      WriteAt(5 * m + 2 * line - 1, 3 * line + 3, rows[line - 2][m - 1]);
   }
 }
 
@@ -115,11 +116,20 @@ void KEYBOARD() {
 
 void GOMAKAS() {
   switch (LINE) {
-    case 1: Y1 = 7; break;
-    case 2: Y1 = 10; break;
-    case 3: Y1 = 13; break;
-    case 4: Y1 = 16; break;
-    default: break;  // any other row keeps the Y1 of the box drawn before
+    case 1:
+      Y1 = 7;
+      break;
+    case 2:
+      Y1 = 10;
+      break;
+    case 3:
+      Y1 = 13;
+      break;
+    case 4:
+      Y1 = 16;
+      break;
+    default:
+      break;  // any other row keeps the Y1 of the box drawn before
   }
   X1 = static_cast<Integer>(5 * MAKAS + 2 * LINE - 3);
   if (LINE == 5) {

@@ -76,7 +76,8 @@ std::string HelpText(const std::vector<std::string>& data_dirs) {
 
 std::string_view Version() { return DK_VERSION; }
 
-CommandLine ParseCommandLine(std::span<const std::string_view> args, const std::vector<std::string>& data_dirs) {
+CommandLine ParseCommandLine(std::span<const std::string_view> args,
+                             const std::vector<std::string>& data_dirs) {
   bool help = false, version = false;
   for (std::string_view a : args) {
     if (a == "--help") {
@@ -85,12 +86,14 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args, const std::
       version = true;
     } else {
       return {CommandLine::Action::Refuse,
-              "daktilorama: unknown argument '" + Shown(a) + "'; the course takes none (see daktilorama --help)\n",
+              "daktilorama: unknown argument '" + Shown(a) +
+                  "'; the course takes none (see daktilorama --help)\n",
               2};
     }
   }
   if (help) return {CommandLine::Action::Help, HelpText(data_dirs), 0};
-  if (version) return {CommandLine::Action::Version, "Daktilorama " + std::string(Version()) + "\n", 0};
+  if (version)
+    return {CommandLine::Action::Version, "Daktilorama " + std::string(Version()) + "\n", 0};
   return {};
 }
 

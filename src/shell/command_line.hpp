@@ -12,14 +12,16 @@ namespace dk {
 struct CommandLine {
   enum class Action { Run, Help, Version, Refuse };
   Action action = Action::Run;
-  std::string text;   // what to print: to standard output for Help and Version, to standard error for Refuse
+  std::string
+      text;  // what to print: to standard output for Help and Version, to standard error for Refuse
   int exit_code = 0;  // for everything but Run
 };
 
 // `args` are the arguments after the program name; `data_dirs` the folders the
 // data files are looked for in after the current directory (the help names the
 // ones that exist).
-CommandLine ParseCommandLine(std::span<const std::string_view> args, const std::vector<std::string>& data_dirs);
+CommandLine ParseCommandLine(std::span<const std::string_view> args,
+                             const std::vector<std::string>& data_dirs);
 
 // The version the program was built as.
 std::string_view Version();

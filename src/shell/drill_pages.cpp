@@ -41,21 +41,61 @@ void RunDrillPage(const DrillPage& p) {
 
 // Key location on one half row and the space bar.
 constexpr DrillPage kPage391{"חוור שקמ + H J K L : :םישקמה לוגרת"_cp,
-                             "חוור שקמ + י ח ל ך ף :םישקמה לוגרת"_cp, 1, 3, 'R', 6, EXECPROC};
+                             "חוור שקמ + י ח ל ך ף :םישקמה לוגרת"_cp,
+                             1,
+                             3,
+                             'R',
+                             6,
+                             EXECPROC};
 constexpr DrillPage kPage392{"חוור שקמ + Y U I O P :םישקמה לוגרת"_cp,
-                             "חוור שקמ + ט ו ן ם פ :םישקמה לוגרת"_cp, 1, 2, 'R', 6, EXECPROC};
+                             "חוור שקמ + ט ו ן ם פ :םישקמה לוגרת"_cp,
+                             1,
+                             2,
+                             'R',
+                             6,
+                             EXECPROC};
 constexpr DrillPage kPage393{"חוור שקמ + 6 7 8 9 0 :םישקמה לוגרת"_cp,
-                             "חוור שקמ + 6 7 8 9 0 :םישקמה לוגרת"_cp, 1, 1, 'R', 6, EXECPROC};
+                             "חוור שקמ + 6 7 8 9 0 :םישקמה לוגרת"_cp,
+                             1,
+                             1,
+                             'R',
+                             6,
+                             EXECPROC};
 constexpr DrillPage kPage394{"חוור שקמ + N M , . / :םישקמה לוגרת"_cp,
-                             "חוור שקמ + מ צ ת ץ . :םישקמה לוגרת"_cp, 1, 4, 'R', 6, EXECPROC};
+                             "חוור שקמ + מ צ ת ץ . :םישקמה לוגרת"_cp,
+                             1,
+                             4,
+                             'R',
+                             6,
+                             EXECPROC};
 constexpr DrillPage kPage395{"חוור שקמ + A S D F G :םישקמה לוגרת"_cp,
-                             "חוור שקמ + ש ד ג כ ע :םישקמה לוגרת"_cp, 1, 3, 'L', 6, EXECPROC};
+                             "חוור שקמ + ש ד ג כ ע :םישקמה לוגרת"_cp,
+                             1,
+                             3,
+                             'L',
+                             6,
+                             EXECPROC};
 constexpr DrillPage kPage396{"חוור שקמ + Q W E R T :םישקמה לוגרת"_cp,
-                             "חוור שקמ + / ` ק ר א :םישקמה לוגרת"_cp, 1, 2, 'L', 6, EXECPROC};
+                             "חוור שקמ + / ` ק ר א :םישקמה לוגרת"_cp,
+                             1,
+                             2,
+                             'L',
+                             6,
+                             EXECPROC};
 constexpr DrillPage kPage397{"חוור שקמ + 1 2 3 4 5 :םישקמה לוגרת"_cp,
-                             "חוור שקמ + 1 2 3 4 5 :םישקמה לוגרת"_cp, 1, 1, 'L', 6, EXECPROC};
+                             "חוור שקמ + 1 2 3 4 5 :םישקמה לוגרת"_cp,
+                             1,
+                             1,
+                             'L',
+                             6,
+                             EXECPROC};
 constexpr DrillPage kPage398{"חוור שקמ + Z X C V B :םישקמה לוגרת"_cp,
-                             "חוור שקמ + ז ס ב ה נ :םישקמה לוגרת"_cp, 1, 4, 'L', 6, EXECPROC};
+                             "חוור שקמ + ז ס ב ה נ :םישקמה לוגרת"_cp,
+                             1,
+                             4,
+                             'L',
+                             6,
+                             EXECPROC};
 
 // Key location on all keys: with legends (400) and without (402).
 constexpr std::string_view kAllKeys = "        םישקמה  לכ  לוגרת"_cp;
@@ -63,14 +103,22 @@ constexpr DrillPage kPage400{kAllKeys, kAllKeys, 2, 0, 0, 0, EXECPROC};
 constexpr DrillPage kPage402{kAllKeys, kAllKeys, 3, 0, 0, 0, EXECPROC};
 
 // Sequences on one half row and the space bar.
-constexpr DrillPage kPage404{"חוור שקמ + H J K L :"_cp, "חוור שקמ + י ח ל ך ף"_cp, 1, 3, 'R', 6, EXECPROC3};
-constexpr DrillPage kPage405{"חוור שקמ + A S D F G"_cp, "חוור שקמ + ש ד ג כ ע"_cp, 1, 3, 'L', 6, EXECPROC3};
-constexpr DrillPage kPage406{"חוור שקמ + Y U I O P"_cp, "חוור שקמ + ט ו ן ם פ"_cp, 1, 2, 'R', 6, EXECPROC3};
-constexpr DrillPage kPage407{"חוור שקמ + Q W E R T"_cp, "חוור שקמ + / ` ק ר א"_cp, 1, 2, 'L', 6, EXECPROC3};
-constexpr DrillPage kPage408{"חוור שקמ + 6 7 8 9 0"_cp, "חוור שקמ + 6 7 8 9 0"_cp, 1, 1, 'R', 6, EXECPROC3};
-constexpr DrillPage kPage409{"חוור שקמ + 1 2 3 4 5"_cp, "חוור שקמ + 1 2 3 4 5"_cp, 1, 1, 'L', 6, EXECPROC3};
-constexpr DrillPage kPage410{"חוור שקמ + N M , . /"_cp, "חוור שקמ + מ צ ת ץ ."_cp, 1, 4, 'R', 6, EXECPROC3};
-constexpr DrillPage kPage411{"חוור שקמ + Z X C V B"_cp, "חוור שקמ + ז ס ב ה נ"_cp, 1, 4, 'L', 6, EXECPROC3};
+constexpr DrillPage kPage404{
+    "חוור שקמ + H J K L :"_cp, "חוור שקמ + י ח ל ך ף"_cp, 1, 3, 'R', 6, EXECPROC3};
+constexpr DrillPage kPage405{
+    "חוור שקמ + A S D F G"_cp, "חוור שקמ + ש ד ג כ ע"_cp, 1, 3, 'L', 6, EXECPROC3};
+constexpr DrillPage kPage406{
+    "חוור שקמ + Y U I O P"_cp, "חוור שקמ + ט ו ן ם פ"_cp, 1, 2, 'R', 6, EXECPROC3};
+constexpr DrillPage kPage407{
+    "חוור שקמ + Q W E R T"_cp, "חוור שקמ + / ` ק ר א"_cp, 1, 2, 'L', 6, EXECPROC3};
+constexpr DrillPage kPage408{
+    "חוור שקמ + 6 7 8 9 0"_cp, "חוור שקמ + 6 7 8 9 0"_cp, 1, 1, 'R', 6, EXECPROC3};
+constexpr DrillPage kPage409{
+    "חוור שקמ + 1 2 3 4 5"_cp, "חוור שקמ + 1 2 3 4 5"_cp, 1, 1, 'L', 6, EXECPROC3};
+constexpr DrillPage kPage410{
+    "חוור שקמ + N M , . /"_cp, "חוור שקמ + מ צ ת ץ ."_cp, 1, 4, 'R', 6, EXECPROC3};
+constexpr DrillPage kPage411{
+    "חוור שקמ + Z X C V B"_cp, "חוור שקמ + ז ס ב ה נ"_cp, 1, 4, 'L', 6, EXECPROC3};
 
 // Sequences on the whole keyboard.
 constexpr std::string_view kWholeKeyboard = "             חולה לכ"_cp;

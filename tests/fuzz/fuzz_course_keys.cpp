@@ -31,8 +31,8 @@ constexpr int kPollsBeforeStroke = 3;
 
 void CheckConsole() {
   const dk::Console& c = dk::CON();
-  if (c.WinX1() < 1 || c.WinY1() < 1 || c.WinX2() > dk::Console::kCols || c.WinY2() > dk::Console::kRows ||
-      c.WinX1() > c.WinX2() || c.WinY1() > c.WinY2())
+  if (c.WinX1() < 1 || c.WinY1() < 1 || c.WinX2() > dk::Console::kCols ||
+      c.WinY2() > dk::Console::kRows || c.WinX1() > c.WinX2() || c.WinY1() > c.WinY2())
     std::abort();
   if (c.CursorCol() < c.WinX1() || c.CursorCol() > c.WinX2() || c.CursorRow() < c.WinY1() ||
       c.CursorRow() > c.WinY2())
@@ -54,7 +54,8 @@ class StrokePlatform : public dk::Platform {
         if (i >= size) break;
         stroke = {'\0', static_cast<char>(data[i++])};
       } else {
-        for (size_t n = (control & 3) + 1; n > 0 && i < size; --n) stroke += static_cast<char>(data[i++]);
+        for (size_t n = (control & 3) + 1; n > 0 && i < size; --n)
+          stroke += static_cast<char>(data[i++]);
       }
       if (!stroke.empty()) strokes_.push_back(stroke);
     }

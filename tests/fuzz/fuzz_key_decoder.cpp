@@ -25,18 +25,28 @@
 
 namespace {
 
-using dk::term::KeyDecoder;
 using dk::term::kEscTimeoutMs;
+using dk::term::KeyDecoder;
 
 // The longest sequence the decoder keeps, Esc included (beyond it, it skips).
 constexpr std::size_t kMaxHeld = 33;
 
 bool IsScanCode(uint8_t b) {
   switch (b) {
-    case 3:    // Ctrl-@
-    case 15:   // Shift-Tab
-    case 71: case 72: case 73: case 75: case 77: case 79: case 80: case 81: case 82: case 83:
-    case 133: case 134:
+    case 3:   // Ctrl-@
+    case 15:  // Shift-Tab
+    case 71:
+    case 72:
+    case 73:
+    case 75:
+    case 77:
+    case 79:
+    case 80:
+    case 81:
+    case 82:
+    case 83:
+    case 133:
+    case 134:
       return true;
     default:
       return b >= 59 && b <= 68;  // F1..F10

@@ -123,9 +123,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool no_cr = body.find('\r') == std::string_view::npos;
   std::vector<std::string> want = SplitLines(body, utf8 || no_cr);
   if (want.size() != static_cast<std::size_t>(irn)) std::abort();
-  const auto dir = engheb == 1 ? dk::ParagraphDirection::kLeftToRight : dk::ParagraphDirection::kRightToLeft;
+  const auto dir =
+      engheb == 1 ? dk::ParagraphDirection::kLeftToRight : dk::ParagraphDirection::kRightToLeft;
   for (std::size_t n = 1; n <= want.size(); ++n) {
-    std::string line = utf8 ? dk::LogicalUtf8ToVisualCp862(FirstChars(want[n - 1], kLineChars), dir) : want[n - 1];
+    std::string line =
+        utf8 ? dk::LogicalUtf8ToVisualCp862(FirstChars(want[n - 1], kLineChars), dir) : want[n - 1];
     if (line.size() > kLineChars) line.resize(kLineChars);
     if (mine[n].View() != line) std::abort();
   }

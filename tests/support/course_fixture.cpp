@@ -58,14 +58,16 @@ void WriteBtDat(const std::filesystem::path& path, const std::vector<Record>& re
     rec[0] = static_cast<unsigned char>(r.row & 0xFF);
     rec[1] = static_cast<unsigned char>((r.row >> 8) & 0xFF);
     rec[2] = static_cast<unsigned char>(r.length >= 0 ? r.length : static_cast<int>(r.text.size()));
-    for (std::size_t k = 0; k < r.text.size() && k < 72; ++k) rec[3 + k] = static_cast<unsigned char>(r.text[k]);
+    for (std::size_t k = 0; k < r.text.size() && k < 72; ++k)
+      rec[3 + k] = static_cast<unsigned char>(r.text[k]);
     out.write(reinterpret_cast<const char*>(rec), sizeof rec);
   }
 }
 
 std::vector<Record> NumberedRecords(int count) {
   std::vector<Record> v;
-  for (int n = 0; n < count; ++n) v.push_back({static_cast<int16_t>(2 + n % 22), "R" + std::to_string(n)});
+  for (int n = 0; n < count; ++n)
+    v.push_back({static_cast<int16_t>(2 + n % 22), "R" + std::to_string(n)});
   return v;
 }
 
@@ -74,7 +76,8 @@ void CourseTest::SetUp() {
   std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
   for (char& c : name)
     if (c == '/') c = '_';
-  dir = std::filesystem::temp_directory_path() / ("dk-test-" + std::to_string(::getpid()) + "-" + name);
+  dir = std::filesystem::temp_directory_path() /
+        ("dk-test-" + std::to_string(::getpid()) + "-" + name);
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   std::filesystem::current_path(dir);

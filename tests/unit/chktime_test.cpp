@@ -97,7 +97,8 @@ TEST_F(CalibrationTest, TextsAndTheirPlaces) {
   const std::string_view rows[] = {kRow4, kRow6, kRow8, kRow10};
   for (int k = 0; k < 4; ++k) {
     const int row = 4 + 2 * k;
-    EXPECT_EQ(Cells(instructions, 15, row, static_cast<int>(rows[k].size())), Cp862ToUtf8(rows[k])) << row;
+    EXPECT_EQ(Cells(instructions, 15, row, static_cast<int>(rows[k].size())), Cp862ToUtf8(rows[k]))
+        << row;
     EXPECT_EQ(Cells(instructions, 1, row, 14), std::string(14, ' ')) << row;
   }
   for (int row : {1, 2, 3, 5, 7, 9, 11, 12, 25})
@@ -133,9 +134,9 @@ TEST_F(CalibrationTest, WritesInTheColoursInForce) {
     ASSERT_TRUE(Run());
     ASSERT_EQ(attrs.size(), 9u);
     const uint8_t a = Attr::Make(fg, 0, false);
-    EXPECT_EQ(attrs[0], a);  // the instructions
-    EXPECT_EQ(attrs[4], a);  // the measuring word
-    EXPECT_EQ(attrs[8], a);  // the result
+    EXPECT_EQ(attrs[0], a);             // the instructions
+    EXPECT_EQ(attrs[4], a);             // the measuring word
+    EXPECT_EQ(attrs[8], a);             // the result
     EXPECT_EQ(con().At(1, 1).attr, a);  // cleared in the colours in force
   }
 }
@@ -164,7 +165,8 @@ TEST_F(CalibrationTest, CountArithmeticAndDisplay) {
     ASSERT_EQ(machine.screens_at_read.size(), 3u);
     EXPECT_EQ(Cells(machine.screens_at_read[2], 37, 12, 17), c.shown);
     // The loop polled with the shortened wait, and the drill's wait came back.
-    EXPECT_EQ(machine.waits_set, (std::vector<int>{kKeyPollWaitMicros * 60 / 140, kKeyCheckWaitMicros}));
+    EXPECT_EQ(machine.waits_set,
+              (std::vector<int>{kKeyPollWaitMicros * 60 / 140, kKeyCheckWaitMicros}));
     EXPECT_EQ(machine.idle_polls_under[kKeyPollWaitMicros * 60 / 140], c.passes);
     EXPECT_EQ(machine.idle_polls_under[kKeyPollWaitMicros], 0);
     EXPECT_EQ(machine.wait_now, kKeyCheckWaitMicros);

@@ -71,12 +71,15 @@ TEST(CommandLine, VersionIsTheBuiltVersion) {
 
 TEST(CommandLine, HelpNamesTheOptionsAndTheDataFoldersThatExist) {
   namespace fs = std::filesystem;
-  fs::path root = fs::temp_directory_path() / ("dk-cl-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  fs::path root = fs::temp_directory_path() /
+                  ("dk-cl-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
   fs::create_directories(root / "share" / "daktilorama");
   fs::create_directories(root / "bin");
   std::string share = fs::canonical(root / "share" / "daktilorama").string();
   // The same folder reached two ways is named once; a missing one not at all.
-  CommandLine cl = Parse({"--help"}, {(root / "bin" / "data").string(), (root / "bin" / ".." / "share" / "daktilorama").string(), share});
+  CommandLine cl =
+      Parse({"--help"}, {(root / "bin" / "data").string(),
+                         (root / "bin" / ".." / "share" / "daktilorama").string(), share});
   EXPECT_NE(cl.text.find("Usage: daktilorama [--help | --version]"), std::string::npos) << cl.text;
   EXPECT_NE(cl.text.find("--version"), std::string::npos);
   EXPECT_NE(cl.text.find("daktilorama(6)"), std::string::npos);

@@ -63,7 +63,8 @@ TEST(Console, WindowAndGotoXY) {
 TEST(Console, RejectedWindowsLeaveTheOldOne) {
   struct Case {
     int x1, y1, x2, y2;
-  } cases[] = {{0, 1, 80, 25}, {1, 0, 80, 25}, {1, 1, 81, 25}, {1, 1, 80, 26}, {10, 5, 9, 6}, {10, 6, 12, 5}};
+  } cases[] = {{0, 1, 80, 25}, {1, 0, 80, 25}, {1, 1, 81, 25},
+               {1, 1, 80, 26}, {10, 5, 9, 6},  {10, 6, 12, 5}};
   for (auto k : cases) {
     Console c;
     c.Window(2, 2, 79, 23);
@@ -130,7 +131,7 @@ TEST(Console, LastCellOfTheWindowScrollsIt) {
   c.GotoXY(1, 1);
   c.Write("top");
   c.GotoXY(1, 3);
-  c.Write("12345");  // the last character lands in the bottom-right cell
+  c.Write("12345");                           // the last character lands in the bottom-right cell
   EXPECT_EQ(CellsText(c, 2, 1, 5), "     ");  // outside the window: untouched
   EXPECT_EQ(CellsText(c, 2, 2, 5), "     ");  // "top" scrolled out
   EXPECT_EQ(CellsText(c, 2, 3, 5), "12345");
@@ -200,10 +201,12 @@ TEST(NumberFormat, FixedRoundsHalfAwayFromZero) {
     int w, d;
     const char* text;
   } cases[] = {
-      {92.5, 3, 0, " 93"},  {-2.5, 3, 0, " -3"},   {0.5, 0, 0, "1"},      {-0.4, 0, 0, "0"},
-      {2.5, 0, 0, "3"},     {3.5, 0, 0, "4"},      {90.0, 3, 0, " 90"},   {-50.0, 3, 0, "-50"},
-      {105.0, 0, 0, "105"}, {1.25, 6, 1, "   1.3"}, {9.995, 0, 2, "9.99"},  // 9.995 is below the tie
-      {99.95, 0, 1, "100.0"}, {-150.0, 3, 0, "-150"}, {0.0, 5, 2, " 0.00"}, {12.345, 0, 3, "12.345"},
+      {92.5, 3, 0, " 93"},      {-2.5, 3, 0, " -3"},    {0.5, 0, 0, "1"},
+      {-0.4, 0, 0, "0"},        {2.5, 0, 0, "3"},       {3.5, 0, 0, "4"},
+      {90.0, 3, 0, " 90"},      {-50.0, 3, 0, "-50"},   {105.0, 0, 0, "105"},
+      {1.25, 6, 1, "   1.3"},   {9.995, 0, 2, "9.99"},  // 9.995 is below the tie
+      {99.95, 0, 1, "100.0"},   {-150.0, 3, 0, "-150"}, {0.0, 5, 2, " 0.00"},
+      {12.345, 0, 3, "12.345"},
   };
   for (auto k : cases) EXPECT_EQ(Console::FormatReal(k.v, k.w, k.d), k.text) << k.v;
 }
@@ -221,7 +224,12 @@ TEST(NumberFormat, Exponent) {
 TEST(Cp862, LiteralsAndGlyphs) {
   constexpr std::string_view s = "א ת ═║░"_cp;
   EXPECT_EQ(s, std::string_view("\x80 \x9a \xcd\xba\xb0"));
-  EXPECT_EQ(Cp862ToUtf8("\x80\x9a\xcd\x10\x1e"), "א" "ת" "═" "►" "▲");
+  EXPECT_EQ(Cp862ToUtf8("\x80\x9a\xcd\x10\x1e"),
+            "א"
+            "ת"
+            "═"
+            "►"
+            "▲");
   EXPECT_EQ(Cp862ToUtf8(std::string_view("\0\xff", 2)), "  ");
   EXPECT_EQ(Utf8ToCp862("שלום, ★"), "\x99\x8c\x85\x8d, \xfe");
   // Every byte but the two blanks survives a round trip through its glyph.
@@ -254,8 +262,12 @@ TEST(Bidi, Utf8Detection) {
   struct Case {
     std::string_view bytes;
     bool utf8;
-  } cases[] = {{"plain ascii", false}, {"שלום", true}, {"\x99\x8c\x85\x8d", false},
-               {"a\xd7", false},      {"\xc0\x80", false}, {"\xed\xa0\x80", false},
+  } cases[] = {{"plain ascii", false},
+               {"שלום", true},
+               {"\x99\x8c\x85\x8d", false},
+               {"a\xd7", false},
+               {"\xc0\x80", false},
+               {"\xed\xa0\x80", false},
                {"é", true}};
   for (auto k : cases) EXPECT_EQ(IsUtf8BeyondAscii(k.bytes), k.utf8) << k.bytes;
 }

@@ -40,16 +40,17 @@ struct Page {
   int heading_col, heading_len;  // 0: no heading
 };
 constexpr Page kPages[] = {
-    {382, 1, 9, 50, 21},    {383, 10, 17, 45, 23},  {384, 18, 23, 0, 0},    {385, 24, 34, 0, 0},
-    {386, 35, 39, 0, 0},    {387, 40, 52, 0, 0},    {388, 53, 70, 0, 0},    {389, 71, 75, 0, 0},
-    {390, 76, 83, 45, 26},  {399, 84, 90, 45, 26},  {401, 91, 97, 45, 26},  {403, 98, 106, 50, 20},
+    {382, 1, 9, 50, 21},     {383, 10, 17, 45, 23}, {384, 18, 23, 0, 0},   {385, 24, 34, 0, 0},
+    {386, 35, 39, 0, 0},     {387, 40, 52, 0, 0},   {388, 53, 70, 0, 0},   {389, 71, 75, 0, 0},
+    {390, 76, 83, 45, 26},   {399, 84, 90, 45, 26}, {401, 91, 97, 45, 26}, {403, 98, 106, 50, 20},
     {412, 107, 109, 50, 20},
 };
 
 int RecordColour(int record) {
   if (record <= 9) return 14;  // the first block after start-up
   if (record == 11 || record == 18 || record == 24) return 4;
-  if ((record >= 12 && record <= 17) || (record >= 19 && record <= 23) || (record >= 25 && record <= 34))
+  if ((record >= 12 && record <= 17) || (record >= 19 && record <= 23) ||
+      (record >= 25 && record <= 34))
     return 14;
   return 15;
 }
@@ -67,7 +68,8 @@ TEST(LessonFileTest, EveryRecordFitsTheTextArea) {
     EXPECT_LE(length, 72);
     EXPECT_GE(records[n].LN, 2);
     EXPECT_LE(records[n].LN, 23);
-    for (char c : records[n].TX.View()) EXPECT_GE(static_cast<uint8_t>(c), 0x20) << "a control byte";
+    for (char c : records[n].TX.View())
+      EXPECT_GE(static_cast<uint8_t>(c), 0x20) << "a control byte";
   }
 }
 
@@ -115,8 +117,8 @@ class LessonPagesTest : public test::CourseTest {
 // Every character of records first..last stands on the screen at its place, in
 // the colour the page gives it (or `colour`): nothing the page drew afterwards
 // covers it.
-void ExpectRecordsShown(const Console& screen, const std::vector<TXT5>& records, int first, int last,
-                        int colour = -1) {
+void ExpectRecordsShown(const Console& screen, const std::vector<TXT5>& records, int first,
+                        int last, int colour = -1) {
   for (int n = first; n <= last; ++n) {
     const int expected = colour >= 0 ? colour : RecordColour(n);
     const std::string_view text = records[n].TX.View();
@@ -175,8 +177,8 @@ TEST_F(LessonPagesTest, IntroductionPagesInOrder) {
     int page;
     std::size_t screen;
     std::string suffix;
-  } shown[] = {{382, 1, ""}, {383, 2, ""}, {384, 3, ""}, {385, 4, ""},         {386, 5, ""},
-               {387, 6, ""}, {388, 7, "_keyboard"},  {388, 8, ""}, {389, 9, ""}, {390, 10, ""}};
+  } shown[] = {{382, 1, ""}, {383, 2, ""},          {384, 3, ""}, {385, 4, ""}, {386, 5, ""},
+               {387, 6, ""}, {388, 7, "_keyboard"}, {388, 8, ""}, {389, 9, ""}, {390, 10, ""}};
   for (const Shown& s : shown) {
     SCOPED_TRACE("page " + std::to_string(s.page) + s.suffix);
     const Page& p = PageOf(s.page);

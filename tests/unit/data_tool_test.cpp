@@ -141,11 +141,13 @@ TEST(LessonSourceTest, RefusesLinesThatDoNotFitOrCannotBeShown) {
 // A source with records first..last, record n reading "R<n>" on row 2 + n % 22.
 std::string NumberedSource(int first, int last) {
   std::string s;
-  for (int n = first; n <= last; ++n) s += std::to_string(n) + " " + std::to_string(2 + n % 22) + " 5 | R" + std::to_string(n) + "\n";
+  for (int n = first; n <= last; ++n)
+    s += std::to_string(n) + " " + std::to_string(2 + n % 22) + " 5 | R" + std::to_string(n) + "\n";
   return s;
 }
 
-std::string Build(const std::vector<std::pair<std::string, std::string>>& sources, std::vector<Problem>& problems) {
+std::string Build(const std::vector<std::pair<std::string, std::string>>& sources,
+                  std::vector<Problem>& problems) {
   std::vector<LessonRecord> records;
   for (const auto& [name, text] : sources) data::ParseLessonSource(text, name, records, problems);
   return data::BuildBtDat(records, problems);
@@ -154,11 +156,13 @@ std::string Build(const std::vector<std::pair<std::string, std::string>>& source
 TEST(LessonFileBuildTest, RecordsBackToBackWithRowLengthAndText) {
   std::vector<Problem> problems;
   // Two sources, records in any order; record 0 left out.
-  std::string bytes = Build({{"a.txt", NumberedSource(60, 109)}, {"b.txt", NumberedSource(1, 59) + "0 2 5 |"}},
-                            problems);
+  std::string bytes = Build(
+      {{"a.txt", NumberedSource(60, 109)}, {"b.txt", NumberedSource(1, 59) + "0 2 5 |"}}, problems);
   for (const Problem& p : problems) ADD_FAILURE() << p.Format();
   ASSERT_EQ(bytes.size(), 110u * 75u);
-  auto rec = [&](int n) { return std::string_view(bytes).substr(static_cast<std::size_t>(n) * 75, 75); };
+  auto rec = [&](int n) {
+    return std::string_view(bytes).substr(static_cast<std::size_t>(n) * 75, 75);
+  };
   EXPECT_EQ(rec(0), std::string(75, '\0').replace(0, 2, "\x02\x00", 2));
   EXPECT_EQ(static_cast<uint8_t>(rec(7)[0]), 9);
   EXPECT_EQ(static_cast<uint8_t>(rec(7)[1]), 0);
@@ -187,12 +191,14 @@ TEST(LessonFileBuildTest, RefusesDuplicateAndMissingRecords) {
 
   // Missing records among 1 to 109, and a gap below a record past 109.
   problems.clear();
-  Build({{"a.txt", NumberedSource(1, 56) + NumberedSource(58, 108) + NumberedSource(111, 111)}}, problems);
+  Build({{"a.txt", NumberedSource(1, 56) + NumberedSource(58, 108) + NumberedSource(111, 111)}},
+        problems);
   std::vector<std::string> messages;
   for (const Problem& p : problems) messages.push_back(p.Format());
-  EXPECT_EQ(messages, (std::vector<std::string>{"BT.DAT: record 57 is missing from the lesson sources",
-                                                "BT.DAT: record 109 is missing from the lesson sources",
-                                                "BT.DAT: record 110 is missing from the lesson sources"}));
+  EXPECT_EQ(messages,
+            (std::vector<std::string>{"BT.DAT: record 57 is missing from the lesson sources",
+                                      "BT.DAT: record 109 is missing from the lesson sources",
+                                      "BT.DAT: record 110 is missing from the lesson sources"}));
 
   // A refused line still holds its number: one problem, not a second "missing".
   problems.clear();
@@ -229,16 +235,33 @@ TEST_F(PracticeRuleTest, WhichCharactersEachCourseCanType) {
     std::string_view ch;  // one code page 862 character
     bool english, hebrew;
   } cases[] = {
-      {"a", true, false},  {"Z", true, false},  {"5", true, true},   {" ", true, true},
-      {"!", true, true},   {"-", true, true},   {"?", true, true},   {"\"", true, true},
-      {"(", true, true},   {":", true, true},   {"~", true, true},
+      {"a", true, false},
+      {"Z", true, false},
+      {"5", true, true},
+      {" ", true, true},
+      {"!", true, true},
+      {"-", true, true},
+      {"?", true, true},
+      {"\"", true, true},
+      {"(", true, true},
+      {":", true, true},
+      {"~", true, true},
       // Keys whose Hebrew legend differs: typable in Hebrew only as what some
       // key gives. ` has no key of its own there; the others come from Q, W,
       // ` and ' and /.
-      {"`", true, false},  {"/", true, true},   {"'", true, true},   {";", true, true},
-      {",", true, true},   {".", true, true},
-      {"א"_cp, false, true}, {"ש"_cp, false, true}, {"ץ"_cp, false, true}, {"ת"_cp, false, true},
-      {"ñ"_cp, false, false}, {"░"_cp, false, false}, {"\x7f", false, false},
+      {"`", true, false},
+      {"/", true, true},
+      {"'", true, true},
+      {";", true, true},
+      {",", true, true},
+      {".", true, true},
+      {"א"_cp, false, true},
+      {"ש"_cp, false, true},
+      {"ץ"_cp, false, true},
+      {"ת"_cp, false, true},
+      {"ñ"_cp, false, false},
+      {"░"_cp, false, false},
+      {"\x7f", false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Cp862ToUtf8(c.ch));
@@ -256,7 +279,8 @@ TEST_F(PracticeRuleTest, WhichCharactersEachCourseCanType) {
   }
   EXPECT_EQ(english, 95);
   EXPECT_EQ(hebrew, 27 + 10 + 1 + 26 + 5);
-  for (int b = 0x80; b <= 0x9A; ++b) EXPECT_TRUE(data::Typable(Language::kHebrew, static_cast<uint8_t>(b))) << b;
+  for (int b = 0x80; b <= 0x9A; ++b)
+    EXPECT_TRUE(data::Typable(Language::kHebrew, static_cast<uint8_t>(b))) << b;
 }
 
 TEST_F(PracticeRuleTest, TranslationOfTypedKeys) {
@@ -264,9 +288,11 @@ TEST_F(PracticeRuleTest, TranslationOfTypedKeys) {
     char typed;
     std::string_view hebrew;
   } cases[] = {{'a', "ש"_cp}, {'A', "ש"_cp}, {',', "ת"_cp}, {'`', ";"}, {'\'', ","},
-               {'/', "."},    {'q', "/"},    {'w', "'"},    {' ', " "},  {'-', "-"}};
+               {'/', "."},    {'q', "/"},    {'w', "'"},    {' ', " "}, {'-', "-"}};
   for (const Case& c : cases)
-    EXPECT_EQ(data::TranslateToHebrew(static_cast<uint8_t>(c.typed)), static_cast<uint8_t>(c.hebrew[0])) << c.typed;
+    EXPECT_EQ(data::TranslateToHebrew(static_cast<uint8_t>(c.typed)),
+              static_cast<uint8_t>(c.hebrew[0]))
+        << c.typed;
 }
 
 TEST_F(PracticeRuleTest, BuildsLinesInScreenOrderWithCrLf) {
@@ -309,7 +335,10 @@ TEST_F(PracticeRuleTest, RefusesWhatAnExerciseCannotTake) {
       {Language::kHebrew, "אב\nשלום abc", 2, "'a' (U+0061) cannot be typed in the Hebrew course"},
       {Language::kHebrew, "א`ב", 1, "'`' (U+0060) cannot be typed in the Hebrew course"},
       {Language::kEnglish, "ok\nשלום", 2, "(U+05E9) cannot be typed in the English course"},
-      {Language::kEnglish, "ma\xC3\xB1" "ana", 1, "'ñ' (U+00F1) cannot be typed in the English course"},
+      {Language::kEnglish,
+       "ma\xC3\xB1"
+       "ana",
+       1, "'ñ' (U+00F1) cannot be typed in the English course"},
       {Language::kEnglish, "caf\xC3\xA9", 1, "(U+00E9) is not in code page 862"},
       {Language::kEnglish, "a\tb", 1, "control character (U+0009)"},
       {Language::kEnglish, std::string(42, 'x'), 1, "line of 42 characters, more than the 41"},
@@ -366,7 +395,8 @@ TEST(PracticeNameTest, LanguageFromTheSourceName) {
 class DataCommandTest : public test::CourseTest {
  protected:
   int Run(const std::string& args) {
-    const std::string cmd = std::string(DK_BINARY_DIR "/dkdata ") + args + " 2>" + (dir / "err").string();
+    const std::string cmd =
+        std::string(DK_BINARY_DIR "/dkdata ") + args + " 2>" + (dir / "err").string();
     int status = std::system(cmd.c_str());
     std::ifstream in(dir / "err");
     std::ostringstream s;
@@ -374,7 +404,9 @@ class DataCommandTest : public test::CourseTest {
     err = s.str();
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  void Write(const std::string& name, const std::string& text) { std::ofstream(dir / name) << text; }
+  void Write(const std::string& name, const std::string& text) {
+    std::ofstream(dir / name) << text;
+  }
   std::string err;
 };
 

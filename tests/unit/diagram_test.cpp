@@ -76,7 +76,6 @@ class DiagramTest : public test::CourseTest {
     EXPECT_EQ(actual, golden) << name << "\n" << test::SideBySide(golden, actual);
   }
   uint8_t AttrAt(int col, int row) { return con().At(col, row).attr; }
-
 };
 
 TEST_F(DiagramTest, ScreensInTheCallersSequences) {
@@ -85,9 +84,17 @@ TEST_F(DiagramTest, ScreensInTheCallersSequences) {
     std::function<void()> draw;
   } cases[] = {
       // Page 387: finger zones over the English keyboard.
-      {"keyboard_zones_english.txt", [] { PageKeyboard(DOENGLETERS); BORDER(); }},
+      {"keyboard_zones_english.txt",
+       [] {
+         PageKeyboard(DOENGLETERS);
+         BORDER();
+       }},
       // The same picture with the Hebrew letter legends.
-      {"keyboard_zones_hebrew.txt", [] { PageKeyboard(DOHEBLETERS); BORDER(); }},
+      {"keyboard_zones_hebrew.txt",
+       [] {
+         PageKeyboard(DOHEBLETERS);
+         BORDER();
+       }},
       // Key-location drill, levels 1 and 2 in either language, and level 3.
       {"keyboard_english.txt", [] { DrillKeyboard(DOENGLETERS); }},
       {"keyboard_hebrew.txt", [] { DrillKeyboard(DOHEBLETERS); }},
@@ -127,14 +134,16 @@ TEST_F(DiagramTest, FingerZoneColours) {
   // Legends yellow on black, the digits as well as the letters.
   for (int line = 1; line <= 4; ++line)
     for (int m = 1; m <= 10; ++m)
-      ASSERT_EQ(AttrAt(5 * m + 2 * line - 1, 3 * line + 3), Steady(14)) << "legend " << line << "," << m;
+      ASSERT_EQ(AttrAt(5 * m + 2 * line - 1, 3 * line + 3), Steady(14))
+          << "legend " << line << "," << m;
   // Names on row 4: red for little and middle fingers, yellow for ring and index.
   struct Name {
     int col, len, fg;
   } names[] = {{6, 3, 4},  {51, 3, 4}, {10, 5, 14}, {45, 5, 14},
                {16, 3, 4}, {41, 3, 4}, {22, 4, 14}, {32, 4, 14}};
   for (const Name& n : names)
-    for (int x = n.col; x < n.col + n.len; ++x) ASSERT_EQ(AttrAt(x, 4), Steady(n.fg)) << "row 4, column " << x;
+    for (int x = n.col; x < n.col + n.len; ++x)
+      ASSERT_EQ(AttrAt(x, 4), Steady(n.fg)) << "row 4, column " << x;
   // The space bar white but for the thumbs' name in red.
   for (auto [x, y] : SpaceBarOutline())
     ASSERT_EQ(AttrAt(x, y), Steady(y == 17 && x >= 31 && x <= 37 ? 4 : 15)) << x << "," << y;
@@ -165,7 +174,8 @@ TEST_F(DiagramTest, LegendColoursFollowBgcAndTxc) {
   struct Case {
     int bgc, txc;
     void (*letters)();
-  } cases[] = {{0, 4, DOHEBLETERS}, {0, 14, DOENGLETERS}, {1, 14, DOHEBLETERS}, {3, 0, DOENGLETERS}};
+  } cases[] = {
+      {0, 4, DOHEBLETERS}, {0, 14, DOENGLETERS}, {1, 14, DOHEBLETERS}, {3, 0, DOENGLETERS}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "BGC " << c.bgc << " TXC " << c.txc);
     Restart();
@@ -179,7 +189,8 @@ TEST_F(DiagramTest, LegendColoursFollowBgcAndTxc) {
     EXPECT_EQ(con().TextAttr(), Steady(c.txc, c.bgc));
     for (int line = 1; line <= 4; ++line)
       for (int m = 1; m <= 10; ++m)
-        ASSERT_EQ(AttrAt(5 * m + 2 * line - 1, 3 * line + 3), Steady(c.txc, c.bgc)) << line << "," << m;
+        ASSERT_EQ(AttrAt(5 * m + 2 * line - 1, 3 * line + 3), Steady(c.txc, c.bgc))
+            << line << "," << m;
     // The boxes keep the colour they were drawn in.
     EXPECT_EQ(AttrAt(4, 5), Steady(14));
   }
@@ -199,7 +210,8 @@ TEST_F(DiagramTest, LegendsAreThoseOfTheLegendVectors) {
     c.letters();
     for (int line = 1; line <= 4; ++line)
       for (int m = 1; m <= 10; ++m)
-        ASSERT_EQ(con().At(5 * m + 2 * line - 1, 3 * line + 3).ch, (*c.vec)[(line - 1) * 10 + m].At(1))
+        ASSERT_EQ(con().At(5 * m + 2 * line - 1, 3 * line + 3).ch,
+                  (*c.vec)[(line - 1) * 10 + m].At(1))
             << line << "," << m;
   }
 }
@@ -211,9 +223,9 @@ TEST_F(DiagramTest, GomakasRedrawsOnlyTheOutlineOfItsKey) {
   struct Case {
     int line, makas, x1, y1;
   } cases[] = {
-      {1, 1, 4, 7},    {1, 10, 49, 7},  {2, 5, 26, 10}, {3, 7, 38, 13}, {4, 1, 10, 16},
-      {4, 10, 55, 16},  // reaches column 59, beside the frame line at 60
-      {5, 6, 37, -5},  {5, 11, 62, -5}, {5, 0, 7, -5},  // the space bar; Y1 kept
+      {1, 1, 4, 7},   {1, 10, 49, 7},  {2, 5, 26, 10}, {3, 7, 38, 13},
+      {4, 1, 10, 16}, {4, 10, 55, 16},  // reaches column 59, beside the frame line at 60
+      {5, 6, 37, -5}, {5, 11, 62, -5}, {5, 0, 7, -5},  // the space bar; Y1 kept
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "LINE " << c.line << " MAKAS " << c.makas);
@@ -237,7 +249,8 @@ TEST_F(DiagramTest, GomakasRedrawsOnlyTheOutlineOfItsKey) {
         const Cell& now = con().At(col, row);
         const Cell& was = before.At(col, row);
         ASSERT_EQ(now.ch, was.ch) << col << "," << row;
-        ASSERT_EQ(now.attr, outline.count({col, row}) ? Attr::Make(4, 0, true) : was.attr) << col << "," << row;
+        ASSERT_EQ(now.attr, outline.count({col, row}) ? Attr::Make(4, 0, true) : was.attr)
+            << col << "," << row;
       }
   }
 }
@@ -295,7 +308,8 @@ TEST_F(DiagramTest, HomeKeysBlinkRedOnPage388) {
   }
   for (int m = 1; m <= 10; ++m) {
     uint8_t expected = (m == 5 || m == 6) ? Steady(15) : Attr::Make(4, 0, true);
-    for (auto [x, y] : KeyOutline(3, m)) ASSERT_EQ(AttrAt(x, y), expected) << m << ": " << x << "," << y;
+    for (auto [x, y] : KeyOutline(3, m))
+      ASSERT_EQ(AttrAt(x, y), expected) << m << ": " << x << "," << y;
     ASSERT_EQ(AttrAt(5 * m + 5, 12), Steady(14)) << "legend " << m;  // steady yellow inside
   }
   EXPECT_EQ(AttrAt(4, 5), Steady(15));  // the other rows as drawn
@@ -331,20 +345,32 @@ TEST_F(DiagramTest, GlobalsLeftByEachProcedure) {
     int x, n, i, j, x1, y1, strt, line, makas;
     uint8_t attr;
   } cases[] = {
-      //                          LINE MAKAS  X1  Y1 |   X     N     I     J    X1    Y1  STRT  LINE MAKAS
-      {"DOMAKAS", DOMAKAS,          2,  3,  20, 10,  kept, kept, kept, kept, kept, kept, kept, kept, kept, Steady(3, 2)},
-      {"SPCMKS", SPCMKS,            2,  3,  20, 10,    57, kept, kept, kept, kept, kept, kept, kept, kept, Steady(3, 2)},
-      {"KEYBOARD", KEYBOARD,        2,  3,  20, 10,    57, kept,    9,    4,    7,   16,   -1, kept, kept, Steady(3, 2)},
-      {"GOMAKAS row 2", GOMAKAS,    2,  3,  20, 20,  kept, kept, kept, kept,   16,   10, kept, kept, kept, Steady(3, 2)},
-      {"GOMAKAS row 4", GOMAKAS,    4, 10,  20, 20,  kept, kept, kept, kept,   55,   16, kept, kept, kept, Steady(3, 2)},
-      {"GOMAKAS space", GOMAKAS,    5,  6,  20, 20,    57, kept, kept, kept,   37, kept, kept, kept, kept, Steady(3, 2)},
-      {"DONUMBERS", DONUMBERS,      2,  3,  20, 10,    51,   58, kept, kept, kept, kept, kept, kept, kept, Steady(15, 0)},
-      {"DOENGLETERS", DOENGLETERS,  2,  3,  20, 10,  kept, kept, kept, kept, kept, kept, kept, kept, kept, Steady(4, 0)},
-      {"DOHEBLETERS", DOHEBLETERS,  2,  3,  20, 10,  kept, kept, kept, kept, kept, kept, kept, kept, kept, Steady(4, 0)},
-      {"BORDER", BORDER,            2,  3,  20, 10,  kept, kept, kept, kept,   45,   16, kept,    4,    8, Steady(4, 2)},
-      {"MISG19X60", MISG19X60,      2,  3,  20, 10,  kept, kept,   19, kept, kept, kept, kept, kept, kept, Steady(15, 0)},
-      {"DOHANDS", DOHANDS,          2,  3,  20, 10,  kept, kept,   10, kept, kept, kept, kept, kept, kept, Steady(15, 2)},
-      {"FINGNAMES", FINGNAMES,      2,  3,  20, 10,  kept, kept, kept, kept, kept, kept, kept, kept, kept, Steady(4, 2)},
+      //                          LINE MAKAS  X1  Y1 |   X     N     I     J    X1    Y1  STRT  LINE
+      //                          MAKAS
+      {"DOMAKAS", DOMAKAS, 2, 3, 20, 10, kept, kept, kept, kept, kept, kept, kept, kept, kept,
+       Steady(3, 2)},
+      {"SPCMKS", SPCMKS, 2, 3, 20, 10, 57, kept, kept, kept, kept, kept, kept, kept, kept,
+       Steady(3, 2)},
+      {"KEYBOARD", KEYBOARD, 2, 3, 20, 10, 57, kept, 9, 4, 7, 16, -1, kept, kept, Steady(3, 2)},
+      {"GOMAKAS row 2", GOMAKAS, 2, 3, 20, 20, kept, kept, kept, kept, 16, 10, kept, kept, kept,
+       Steady(3, 2)},
+      {"GOMAKAS row 4", GOMAKAS, 4, 10, 20, 20, kept, kept, kept, kept, 55, 16, kept, kept, kept,
+       Steady(3, 2)},
+      {"GOMAKAS space", GOMAKAS, 5, 6, 20, 20, 57, kept, kept, kept, 37, kept, kept, kept, kept,
+       Steady(3, 2)},
+      {"DONUMBERS", DONUMBERS, 2, 3, 20, 10, 51, 58, kept, kept, kept, kept, kept, kept, kept,
+       Steady(15, 0)},
+      {"DOENGLETERS", DOENGLETERS, 2, 3, 20, 10, kept, kept, kept, kept, kept, kept, kept, kept,
+       kept, Steady(4, 0)},
+      {"DOHEBLETERS", DOHEBLETERS, 2, 3, 20, 10, kept, kept, kept, kept, kept, kept, kept, kept,
+       kept, Steady(4, 0)},
+      {"BORDER", BORDER, 2, 3, 20, 10, kept, kept, kept, kept, 45, 16, kept, 4, 8, Steady(4, 2)},
+      {"MISG19X60", MISG19X60, 2, 3, 20, 10, kept, kept, 19, kept, kept, kept, kept, kept, kept,
+       Steady(15, 0)},
+      {"DOHANDS", DOHANDS, 2, 3, 20, 10, kept, kept, 10, kept, kept, kept, kept, kept, kept,
+       Steady(15, 2)},
+      {"FINGNAMES", FINGNAMES, 2, 3, 20, 10, kept, kept, kept, kept, kept, kept, kept, kept, kept,
+       Steady(4, 2)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

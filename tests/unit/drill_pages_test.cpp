@@ -36,14 +36,22 @@ constexpr auto K = Drill::kKeyLocation;
 constexpr auto Q = Drill::kSequence;
 
 const Page kPages[] = {
-    {391, PAGE391, "חוור שקמ + H J K L : :םישקמה לוגרת"_cp, "חוור שקמ + י ח ל ך ף :םישקמה לוגרת"_cp, 1, 3, "R", 6, K},
-    {392, PAGE392, "חוור שקמ + Y U I O P :םישקמה לוגרת"_cp, "חוור שקמ + ט ו ן ם פ :םישקמה לוגרת"_cp, 1, 2, "R", 6, K},
-    {393, PAGE393, "חוור שקמ + 6 7 8 9 0 :םישקמה לוגרת"_cp, "חוור שקמ + 6 7 8 9 0 :םישקמה לוגרת"_cp, 1, 1, "R", 6, K},
-    {394, PAGE394, "חוור שקמ + N M , . / :םישקמה לוגרת"_cp, "חוור שקמ + מ צ ת ץ . :םישקמה לוגרת"_cp, 1, 4, "R", 6, K},
-    {395, PAGE395, "חוור שקמ + A S D F G :םישקמה לוגרת"_cp, "חוור שקמ + ש ד ג כ ע :םישקמה לוגרת"_cp, 1, 3, "L", 6, K},
-    {396, PAGE396, "חוור שקמ + Q W E R T :םישקמה לוגרת"_cp, "חוור שקמ + / ` ק ר א :םישקמה לוגרת"_cp, 1, 2, "L", 6, K},
-    {397, PAGE397, "חוור שקמ + 1 2 3 4 5 :םישקמה לוגרת"_cp, "חוור שקמ + 1 2 3 4 5 :םישקמה לוגרת"_cp, 1, 1, "L", 6, K},
-    {398, PAGE398, "חוור שקמ + Z X C V B :םישקמה לוגרת"_cp, "חוור שקמ + ז ס ב ה נ :םישקמה לוגרת"_cp, 1, 4, "L", 6, K},
+    {391, PAGE391, "חוור שקמ + H J K L : :םישקמה לוגרת"_cp, "חוור שקמ + י ח ל ך ף :םישקמה לוגרת"_cp,
+     1, 3, "R", 6, K},
+    {392, PAGE392, "חוור שקמ + Y U I O P :םישקמה לוגרת"_cp, "חוור שקמ + ט ו ן ם פ :םישקמה לוגרת"_cp,
+     1, 2, "R", 6, K},
+    {393, PAGE393, "חוור שקמ + 6 7 8 9 0 :םישקמה לוגרת"_cp, "חוור שקמ + 6 7 8 9 0 :םישקמה לוגרת"_cp,
+     1, 1, "R", 6, K},
+    {394, PAGE394, "חוור שקמ + N M , . / :םישקמה לוגרת"_cp, "חוור שקמ + מ צ ת ץ . :םישקמה לוגרת"_cp,
+     1, 4, "R", 6, K},
+    {395, PAGE395, "חוור שקמ + A S D F G :םישקמה לוגרת"_cp, "חוור שקמ + ש ד ג כ ע :םישקמה לוגרת"_cp,
+     1, 3, "L", 6, K},
+    {396, PAGE396, "חוור שקמ + Q W E R T :םישקמה לוגרת"_cp, "חוור שקמ + / ` ק ר א :םישקמה לוגרת"_cp,
+     1, 2, "L", 6, K},
+    {397, PAGE397, "חוור שקמ + 1 2 3 4 5 :םישקמה לוגרת"_cp, "חוור שקמ + 1 2 3 4 5 :םישקמה לוגרת"_cp,
+     1, 1, "L", 6, K},
+    {398, PAGE398, "חוור שקמ + Z X C V B :םישקמה לוגרת"_cp, "חוור שקמ + ז ס ב ה נ :םישקמה לוגרת"_cp,
+     1, 4, "L", 6, K},
     {400, PAGE400, kAllKeys, kAllKeys, 2, 0, nullptr, 0, K},
     {402, PAGE402, kAllKeys, kAllKeys, 3, 0, nullptr, 0, K},
     {404, PAGE404, "חוור שקמ + H J K L :"_cp, "חוור שקמ + י ח ל ך ף"_cp, 1, 3, "R", 6, Q},
@@ -151,10 +159,17 @@ TEST_F(DrillPagesTest, TheLastDrillOfAChapterEndsTheRunWhateverTheKey) {
     std::string stroke;
     int step;  // for a page that ends no chapter: +1 next, 0 again, -1 leave
   } prompt_keys[] = {
-      {"PgDn", std::string("\0Q", 2), 1}, {"3", "3", 1},      {"Q", "Q", 1},
-      {"PgUp", std::string("\0I", 2), 0}, {"9", "9", 0},      {"I", "I", 0},
-      {"Enter", "\r", -1},                {"Space", " ", -1}, {"End", std::string("\0O", 2), -1},
-      {"Esc", "\x1b", -1},                {"q", "q", -1},
+      {"PgDn", std::string("\0Q", 2), 1},
+      {"3", "3", 1},
+      {"Q", "Q", 1},
+      {"PgUp", std::string("\0I", 2), 0},
+      {"9", "9", 0},
+      {"I", "I", 0},
+      {"Enter", "\r", -1},
+      {"Space", " ", -1},
+      {"End", std::string("\0O", 2), -1},
+      {"Esc", "\x1b", -1},
+      {"q", "q", -1},
   };
   const int pages[] = {397, 398, 400, 402, 410, 411, 413};
   for (int number : pages) {
@@ -165,7 +180,10 @@ TEST_F(DrillPagesTest, TheLastDrillOfAChapterEndsTheRunWhateverTheKey) {
     for (const Key& k : prompt_keys) {
       SCOPED_TRACE(std::to_string(number) + " " + k.name);
       RunPage(*p, 1, k.stroke);
-      const int want = EndsChapter(number) ? 0 : k.step == 1 ? number + 1 : k.step == 0 ? number : 0;
+      const int want = EndsChapter(number) ? 0
+                       : k.step == 1       ? number + 1
+                       : k.step == 0       ? number
+                                           : 0;
       EXPECT_EQ(PGNM, want);
     }
   }
@@ -183,9 +201,11 @@ TEST_F(DrillPagesTest, AllKeysChapterThroughTheSequencer) {
   std::vector<int> pages_at_wait;
   std::string caption_401, border_401;
   const std::vector<std::string> script = {
-      "\x1b", std::string("\0Q", 2),  // drill 400: Esc, then PgDn at its prompt
-      std::string("\0Q", 2),          // text page 401: PgDn
-      "\x1b", std::string("\0I", 2),  // drill 402: Esc, then PgUp
+      "\x1b",
+      std::string("\0Q", 2),  // drill 400: Esc, then PgDn at its prompt
+      std::string("\0Q", 2),  // text page 401: PgDn
+      "\x1b",
+      std::string("\0I", 2),  // drill 402: Esc, then PgUp
   };
   keys.on_wait = [&] {
     const std::size_t n = pages_at_wait.size();

@@ -29,10 +29,12 @@ TEST_F(FilesTest, OpenErrors) {
   } cases[] = {
       {"missing", [](const fs::path&) {}, 2},
       {"a directory", [](const fs::path& p) { fs::create_directory(p); }, 5},
-      {"read-only opens", [](const fs::path& p) {
+      {"read-only opens",
+       [](const fs::path& p) {
          std::ofstream(p) << "x";
          fs::permissions(p, fs::perms::owner_read);
-       }, 0},
+       },
+       0},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -112,9 +114,14 @@ TEST_F(FilesTest, TextLineRules) {
       {"a lone LF is a character", "a\nb\r\nc", {"a\nb", "c"}},
       {"two line ends at the end: an empty last line", "ab\r\n\r\n", {"ab", ""}},
       {"an empty line in the middle", "ab\r\n\r\ncd", {"ab", "", "cd"}},
-      {"Ctrl-Z ends the file", "ab\r\ncd\x1a" "ef\r\n", {"ab", "cd"}},
+      {"Ctrl-Z ends the file",
+       "ab\r\ncd\x1a"
+       "ef\r\n",
+       {"ab", "cd"}},
       {"an empty file gives one empty line", "", {""}},
-      {"long line: 42 kept, rest skipped", std::string(50, 'x') + "\r\nnext", {std::string(42, 'x'), "next"}},
+      {"long line: 42 kept, rest skipped",
+       std::string(50, 'x') + "\r\nnext",
+       {std::string(42, 'x'), "next"}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);

@@ -23,7 +23,8 @@ constexpr uint8_t kNormal = Attr::Make(15, 0, false);    // white on black
 
 // The screen texts as they stand on the screen, UTF-8.
 const std::string kPagePrompt = "║   ║  האיציל - End ║  םדוקה ףדל - PgUp ║ אבה ףדל - PgDn  ║  :שקה";
-const std::string kDrillPrompt = "║   ║  האיציל End   ליגרתה לע הרזחל PgUp   אבה ליגרתל PgDn   :שקה";
+const std::string kDrillPrompt =
+    "║   ║  האיציל End   ליגרתה לע הרזחל PgUp   אבה ליגרתל PgDn   :שקה";
 const std::string kCaption25 = "1 המר - םישקמ רותיא לוגרת";
 const std::string kCaption21 = "   תרוויע הדלקה דומיל";
 
@@ -199,7 +200,10 @@ TEST_F(FrameTest, EveryKeyDecisionOfBothPrompts) {
       {"a Hebrew letter", "\x99", 99, 99, 0},
       {"Line feed", "\n", 99, 99, 0},
       {"two typed ahead: the second counts", "x3", 1, 1, 0},
-      {"Esc then 9 typed ahead", "\x1b" "9", -1, 0, 1},
+      {"Esc then 9 typed ahead",
+       "\x1b"
+       "9",
+       -1, 0, 1},
   };
   struct PromptCase {
     const char* name;
@@ -252,7 +256,8 @@ TEST_F(FrameTest, ClearingWipesTheRectangleOrTheWholeScreenWhenItIsRejected) {
     for (int r = 1; r <= 25; ++r)
       for (int c = 1; c <= 80; ++c) {
         bool inside = k.rejected || (c >= k.sc && c <= k.ec && r >= k.sl && r <= k.el);
-        EXPECT_EQ(con().At(c, r), inside ? (Cell{' ', kNormal}) : (Cell{'x', kFillAttr})) << c << "," << r;
+        EXPECT_EQ(con().At(c, r), inside ? (Cell{' ', kNormal}) : (Cell{'x', kFillAttr}))
+            << c << "," << r;
       }
     ExpectWholeWindowAndDefaults();
     // The narrowed rectangle is used once: the next clearing is the text area.

@@ -88,7 +88,7 @@ TEST_F(HandsTest, HandsWhiteNamesRedOnTheBackgroundInForce) {
   EXPECT_EQ(con().TextAttr(), Attr::Make(4, 2, false));
   for (int row = 1; row <= 25; ++row)
     for (int col = 1; col <= 80; ++col) {
-      uint8_t want = InNames(col, row) ? Attr::Make(4, 2, false)
+      uint8_t want = InNames(col, row)        ? Attr::Make(4, 2, false)
                      : InPieces(col, row, 13) ? Attr::Make(15, 2, false)
                                               : untouched;
       ASSERT_EQ(con().At(col, row).attr, want) << col << "," << row;
@@ -127,7 +127,8 @@ TEST_F(HandsTest, AnotherTopRowMovesTheHandsButNotTheNames) {
   Y = 1;
   DOHANDS();
   for (int row = 1; row <= 11; ++row) EXPECT_EQ(test::RowText(con(), row), hands[row + 11]) << row;
-  for (int row = 12; row <= 25; ++row) EXPECT_EQ(test::RowText(con(), row), std::string(80, ' ')) << row;
+  for (int row = 12; row <= 25; ++row)
+    EXPECT_EQ(test::RowText(con(), row), std::string(80, ' ')) << row;
   EXPECT_EQ(I, 10);
   FINGNAMES();
   EXPECT_EQ(test::RowText(con(), 12), names[11]);

@@ -91,7 +91,8 @@ TEST_F(HelpersTest, ToneBelow19HzIsIgnored) {
   Sound(18);
   Sound(19);
   NoSound();
-  EXPECT_EQ(keys.events, (std::vector<ToneEvent>{{ToneEvent::kSound, 19}, {ToneEvent::kNoSound, 0}}));
+  EXPECT_EQ(keys.events,
+            (std::vector<ToneEvent>{{ToneEvent::kSound, 19}, {ToneEvent::kNoSound, 0}}));
 }
 
 TEST_F(HelpersTest, RandomIsUniformInRangeAndSeededByTheClock) {

@@ -19,8 +19,8 @@ struct Chunk {
 struct Case {
   const char* name;
   std::vector<Chunk> chunks;
-  std::string keys;        // expected PC key bytes
-  bool interrupt = false;  // Ctrl-C seen
+  std::string keys;          // expected PC key bytes
+  bool interrupt = false;    // Ctrl-C seen
   int64_t silence_ms = 100;  // quiet time after the last chunk
 };
 
@@ -83,8 +83,14 @@ TEST(KeyDecoderTest, TableOfByteSequences) {
       {"lone Esc not decided before the silence", {{0, "\x1b"}}, "", false, kEscTimeoutMs - 1},
       {"Esc Esc", {{0, "\x1b\x1b"}}, "\x1b\x1b"},
       {"Esc and a letter together", {{0, "\x1bq"}}, "\x1bq"},
-      {"Esc then a letter 10 ms later", {{0, "\x1b"}, {10, "a"}}, "\x1b" "a"},
-      {"Esc then a letter 100 ms later", {{0, "\x1b"}, {100, "a"}}, "\x1b" "a"},
+      {"Esc then a letter 10 ms later",
+       {{0, "\x1b"}, {10, "a"}},
+       "\x1b"
+       "a"},
+      {"Esc then a letter 100 ms later",
+       {{0, "\x1b"}, {100, "a"}},
+       "\x1b"
+       "a"},
       {"Esc then Enter", {{0, "\x1b\r"}}, "\x1b\r"},
       {"Esc then a Hebrew letter", {{0, "\x1b\xd7\x90"}}, kEscKey + B(0x80)},
 
@@ -102,34 +108,53 @@ TEST(KeyDecoderTest, TableOfByteSequences) {
       {"PgDn in two reads", {{0, csi}, {30, "6~"}}, X(81)},
 
       // xterm, VTE, tmux/screen.
-      {"arrows CSI", {{0, csi + "A" + csi + "B" + csi + "C" + csi + "D"}}, X(72) + X(80) + X(77) + X(75)},
-      {"arrows SS3", {{0, ss3 + "A" + ss3 + "B" + ss3 + "C" + ss3 + "D"}}, X(72) + X(80) + X(77) + X(75)},
-      {"Home End CSI and SS3", {{0, csi + "H" + csi + "F" + ss3 + "H" + ss3 + "F"}}, X(71) + X(79) + X(71) + X(79)},
-      {"Ctrl-Up and Shift-Home ignore modifiers", {{0, csi + "1;5A" + csi + "1;2H"}}, X(72) + X(71)},
-      {"PgUp PgDn Ins Del", {{0, csi + "5~" + csi + "6~" + csi + "2~" + csi + "3~"}}, X(73) + X(81) + X(82) + X(83)},
+      {"arrows CSI",
+       {{0, csi + "A" + csi + "B" + csi + "C" + csi + "D"}},
+       X(72) + X(80) + X(77) + X(75)},
+      {"arrows SS3",
+       {{0, ss3 + "A" + ss3 + "B" + ss3 + "C" + ss3 + "D"}},
+       X(72) + X(80) + X(77) + X(75)},
+      {"Home End CSI and SS3",
+       {{0, csi + "H" + csi + "F" + ss3 + "H" + ss3 + "F"}},
+       X(71) + X(79) + X(71) + X(79)},
+      {"Ctrl-Up and Shift-Home ignore modifiers",
+       {{0, csi + "1;5A" + csi + "1;2H"}},
+       X(72) + X(71)},
+      {"PgUp PgDn Ins Del",
+       {{0, csi + "5~" + csi + "6~" + csi + "2~" + csi + "3~"}},
+       X(73) + X(81) + X(82) + X(83)},
       {"Ctrl-PgDn and Shift-Del", {{0, csi + "6;5~" + csi + "3;2~"}}, X(81) + X(83)},
       {"Home End as 1~ 4~ (tmux, screen, Linux)", {{0, csi + "1~" + csi + "4~"}}, X(71) + X(79)},
-      {"F1-F4 SS3", {{0, ss3 + "P" + ss3 + "Q" + ss3 + "R" + ss3 + "S"}}, X(59) + X(60) + X(61) + X(62)},
+      {"F1-F4 SS3",
+       {{0, ss3 + "P" + ss3 + "Q" + ss3 + "R" + ss3 + "S"}},
+       X(59) + X(60) + X(61) + X(62)},
       {"F1 F4 with modifiers", {{0, csi + "1;2P" + csi + "1;5S"}}, X(59) + X(62)},
-      {"F5-F10", {{0, csi + "15~" + csi + "17~" + csi + "18~" + csi + "19~" + csi + "20~" + csi + "21~"}},
+      {"F5-F10",
+       {{0, csi + "15~" + csi + "17~" + csi + "18~" + csi + "19~" + csi + "20~" + csi + "21~"}},
        X(63) + X(64) + X(65) + X(66) + X(67) + X(68)},
       {"F11 F12", {{0, csi + "23~" + csi + "24~"}}, X(133) + X(134)},
       {"Shift-Tab", {{0, csi + "Z"}}, X(15)},
 
       // rxvt and the Linux console.
-      {"rxvt F1-F4 as 11~-14~", {{0, csi + "11~" + csi + "12~" + csi + "13~" + csi + "14~"}},
+      {"rxvt F1-F4 as 11~-14~",
+       {{0, csi + "11~" + csi + "12~" + csi + "13~" + csi + "14~"}},
        X(59) + X(60) + X(61) + X(62)},
       {"rxvt Home End 7~ 8~", {{0, csi + "7~" + csi + "8~"}}, X(71) + X(79)},
-      {"rxvt shifted and ctrl page keys", {{0, csi + "5$" + csi + "6^" + csi + "2@"}}, X(73) + X(81) + X(82)},
+      {"rxvt shifted and ctrl page keys",
+       {{0, csi + "5$" + csi + "6^" + csi + "2@"}},
+       X(73) + X(81) + X(82)},
       {"rxvt shift and ctrl arrows", {{0, csi + "a" + ss3 + "d"}}, X(72) + X(75)},
-      {"Linux console F1-F5", {{0, csi + "[A" + csi + "[B" + csi + "[C" + csi + "[D" + csi + "[E"}},
+      {"Linux console F1-F5",
+       {{0, csi + "[A" + csi + "[B" + csi + "[C" + csi + "[D" + csi + "[E"}},
        X(59) + X(60) + X(61) + X(62) + X(63)},
 
       // The keypad in application mode.
-      {"keypad digits", {{0, ss3 + "p" + ss3 + "q" + ss3 + "r" + ss3 + "s" + ss3 + "t" + ss3 + "u" + ss3 +
-                               "v" + ss3 + "w" + ss3 + "x" + ss3 + "y"}},
+      {"keypad digits",
+       {{0, ss3 + "p" + ss3 + "q" + ss3 + "r" + ss3 + "s" + ss3 + "t" + ss3 + "u" + ss3 + "v" +
+                ss3 + "w" + ss3 + "x" + ss3 + "y"}},
        "0123456789"},
-      {"keypad Enter and operators", {{0, ss3 + "M" + ss3 + "k" + ss3 + "m" + ss3 + "j" + ss3 + "o" + ss3 + "n"}},
+      {"keypad Enter and operators",
+       {{0, ss3 + "M" + ss3 + "k" + ss3 + "m" + ss3 + "j" + ss3 + "o" + ss3 + "n"}},
        "\r+-*/."},
 
       // Sequences that are no key: consumed whole, the next key kept.
@@ -155,9 +180,21 @@ TEST(KeyDecoderTest, TableOfByteSequences) {
 
       // Invalid UTF-8: one unmapped key per bad piece, the next key kept.
       {"lead byte then ASCII", {{0, "\xc3("}}, U + "("},
-      {"byte 0xFF", {{0, "\xff" "a"}}, U + "a"},
-      {"stray continuation byte", {{0, "\x80" "b"}}, U + "b"},
-      {"cut-off three-byte character", {{0, "\xe2\x82" "a"}}, U + "a"},
+      {"byte 0xFF",
+       {{0,
+         "\xff"
+         "a"}},
+       U + "a"},
+      {"stray continuation byte",
+       {{0,
+         "\x80"
+         "b"}},
+       U + "b"},
+      {"cut-off three-byte character",
+       {{0,
+         "\xe2\x82"
+         "a"}},
+       U + "a"},
       {"cut-off character then silence", {{0, "\xd7"}}, U},
       {"cut-off character then Up", {{0, "\xd7" + csi + "A"}}, U + X(72)},
       {"cut-off character then Esc", {{0, "\xd7\x1b"}}, U + kEscKey},
@@ -199,8 +236,8 @@ TEST(KeyDecoderTest, DeadlineOfAHeldBackEsc) {
 // getting stuck: after enough silence nothing is held back and a following
 // letter always comes out last.
 TEST(KeyDecoderTest, NoByteIsSwallowedAfterSilence) {
-  const std::vector<std::string> openers = {"", "\x1b", "\x1b[", "\x1bO", "\x1b[[", "\x1b[M", "\xd7", "\xe2\x82",
-                                            "\xf0\x9f"};
+  const std::vector<std::string> openers = {"",       "\x1b", "\x1b[",    "\x1bO",   "\x1b[[",
+                                            "\x1b[M", "\xd7", "\xe2\x82", "\xf0\x9f"};
   for (const std::string& opener : openers) {
     for (int b = 0; b < 256; ++b) {
       if (b == 3) continue;

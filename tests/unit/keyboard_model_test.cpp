@@ -24,10 +24,11 @@ TEST_F(KeyboardModelTest, VectorsAsTabulated) {
   }
   EXPECT_EQ(eng, "1234567890QWERTYUIOPASDFGHJKL;ZXCVBNM,./     `   ' ");
   // The Hebrew legends by their code page 862 bytes, row by row.
-  EXPECT_EQ(heb,
-            std::string("1234567890") +
-                "/'\x97\x98\x80\x88\x85\x8f\x8d\x94" "\x99\x83\x82\x8b\x92\x89\x87\x8c\x8a\x93"
-                "\x86\x91\x81\x84\x90\x8e\x96\x9a\x95." "     ;   , ");
+  EXPECT_EQ(heb, std::string("1234567890") +
+                     "/'\x97\x98\x80\x88\x85\x8f\x8d\x94"
+                     "\x99\x83\x82\x8b\x92\x89\x87\x8c\x8a\x93"
+                     "\x86\x91\x81\x84\x90\x8e\x96\x9a\x95."
+                     "     ;   , ");
 }
 
 // Translation of a typed key to the Hebrew layout: the first LTRVEC entry equal
@@ -43,10 +44,9 @@ TEST_F(KeyboardModelTest, TranslationThroughTheVectors) {
   struct Case {
     char typed;
     std::string_view hebrew;
-  } cases[] = {{' ', " "},       {'`', ";"},       {'\'', ","},      {'Q', "/"},
-               {'W', "'"},       {'/', "."},       {'q', "/"},       {'a', "ש"_cp},
-               {',', "ת"_cp},    {';', "ף"_cp},    {'.', "ץ"_cp},    {'5', "5"},
-               {'!', "!"}};
+  } cases[] = {{' ', " "},    {'`', ";"}, {'\'', ","},   {'Q', "/"},    {'W', "'"},
+               {'/', "."},    {'q', "/"}, {'a', "ש"_cp}, {',', "ת"_cp}, {';', "ף"_cp},
+               {'.', "ץ"_cp}, {'5', "5"}, {'!', "!"}};
   for (auto k : cases) EXPECT_EQ(ToHebrew(k.typed), static_cast<uint8_t>(k.hebrew[0])) << k.typed;
 }
 

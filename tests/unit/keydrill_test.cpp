@@ -23,9 +23,9 @@ namespace {
 
 using test::ToneEvent;
 
-const std::vector<ToneEvent> kErrorTone = {
-    {ToneEvent::kSound, 150}, {ToneEvent::kDelay, 200}, {ToneEvent::kNoSound, 0},
-    {ToneEvent::kSound, 150}, {ToneEvent::kDelay, 200}, {ToneEvent::kNoSound, 0}};
+const std::vector<ToneEvent> kErrorTone = {{ToneEvent::kSound, 150}, {ToneEvent::kDelay, 200},
+                                           {ToneEvent::kNoSound, 0}, {ToneEvent::kSound, 150},
+                                           {ToneEvent::kDelay, 200}, {ToneEvent::kNoSound, 0}};
 
 std::vector<ToneEvent> SeriesSignal() {
   std::vector<ToneEvent> v;
@@ -204,7 +204,8 @@ TEST_F(KeyDrillTest, RandomKeyWithNoAllowedValueReturnsInsteadOfDrawingForEver) 
   } cases[] = {{3, 0, 1, 2}, {1, 0, -1, -1}, {0, 0, 0, 0}};
   for (const Case& c : cases) {
     RNDNUM = static_cast<Integer>(c.range);
-    KB1 = static_cast<Integer>(c.kb1), KB2 = static_cast<Integer>(c.kb2), KB3 = static_cast<Integer>(c.kb3);
+    KB1 = static_cast<Integer>(c.kb1), KB2 = static_cast<Integer>(c.kb2),
+    KB3 = static_cast<Integer>(c.kb3);
     RNDKB();
     EXPECT_GE(MAKAS, 0) << c.range;
     EXPECT_LT(MAKAS, std::max(c.range, 1)) << c.range;
@@ -235,7 +236,8 @@ TEST_F(KeyDrillTest, TargetsNeverRepeatWithinFourTrialsAcrossSeriesAndDrills) {
   }
   ASSERT_EQ(all.size(), 120u);
   for (std::size_t k = 0; k < all.size(); ++k)
-    for (std::size_t back = 1; back <= 3 && back <= k; ++back) ASSERT_NE(all[k], all[k - back]) << "trial " << k;
+    for (std::size_t back = 1; back <= 3 && back <= k; ++back)
+      ASSERT_NE(all[k], all[k - back]) << "trial " << k;
   EXPECT_EQ(KB1, all[119]);
   EXPECT_EQ(KB2, all[118]);
   EXPECT_EQ(KB3, all[117]);
@@ -407,10 +409,10 @@ TEST_F(KeyDrillTest, KeysAreJudgedByTheirLatinCharacter) {
     ASSERT_TRUE(Run());
     ASSERT_EQ(targets.size(), 2u);
     const bool right_hand = std::string(c.side) == "R";
-    const int index = c.level > 1        ? c.target
-                      : c.target < 5     ? (c.line - 1) * 10 + c.target + (right_hand ? 6 : 1)
-                      : right_hand       ? 51
-                                         : 46;
+    const int index = c.level > 1    ? c.target
+                      : c.target < 5 ? (c.line - 1) * 10 + c.target + (right_hand ? 6 : 1)
+                      : right_hand   ? 51
+                                     : 46;
     EXPECT_EQ(targets[0], index);
     EXPECT_EQ(bad_after, c.right ? 0 : 1);
     EXPECT_EQ(keys.events, c.right ? std::vector<ToneEvent>{} : kErrorTone);
@@ -433,7 +435,8 @@ TEST_F(KeyDrillTest, HebrewCourseShowsTheHebrewLegendOfTheTarget) {
     };
     ASSERT_TRUE(Run());
     EXPECT_EQ(shown, c.shown) << c.index;
-    EXPECT_EQ(test::CellsText(con(), 8, 9, 1), c.engheb == 1 ? "Q" : "/");  // the keyboard's legends
+    EXPECT_EQ(test::CellsText(con(), 8, 9, 1),
+              c.engheb == 1 ? "Q" : "/");  // the keyboard's legends
   }
 }
 
@@ -494,7 +497,8 @@ TEST_F(KeyDrillTest, LegendTargetBlinksWhiteInARedBox) {
   EXPECT_EQ(test::CellsText(con(), 50, 22, 5), "╚═══╝");
   EXPECT_EQ(con().At(52, 21).attr, Blinking(15));
   for (int x : {50, 51, 53, 54}) EXPECT_EQ(con().At(x, 21).attr, Steady(4));
-  EXPECT_EQ(test::CellsText(con(), 13, 21, 34), Cp862ToUtf8("!!!חוורה שקמל הנווכה ,קיר עובירהשכ"_cp));
+  EXPECT_EQ(test::CellsText(con(), 13, 21, 34),
+            Cp862ToUtf8("!!!חוורה שקמל הנווכה ,קיר עובירהשכ"_cp));
   EXPECT_EQ(con().At(13, 21).attr, Steady(4));
   EXPECT_EQ(con().At(46, 21).attr, Steady(4));
   // The wait: blinking white in force, cursor at (58,21).

@@ -37,7 +37,8 @@ TEST_F(MenuTest, MainMenuScreenMatchesGolden) {
   EXPECT_EQ(Run(), 0);
   ASSERT_EQ(keys.screens_at_read.size(), 1u);
   std::string golden = test::ReadGolden("main_menu.txt");
-  if (golden != keys.screens_at_read[0]) test::WriteActual("main_menu.txt", keys.screens_at_read[0]);
+  if (golden != keys.screens_at_read[0])
+    test::WriteActual("main_menu.txt", keys.screens_at_read[0]);
   EXPECT_EQ(keys.screens_at_read[0], golden) << test::SideBySide(golden, keys.screens_at_read[0]);
   // Colours where they are the point: the banner cyan on red, the title yellow on
   // red, the menu black on light gray, the prompt blinking black, the lines.
@@ -65,7 +66,8 @@ TEST_F(MenuTest, LanguageMenuScreenMatchesGolden) {
   EXPECT_EQ(Run(), 0);
   ASSERT_EQ(keys.screens_at_read.size(), 2u);
   std::string golden = test::ReadGolden("language_menu.txt");
-  if (golden != keys.screens_at_read[1]) test::WriteActual("language_menu.txt", keys.screens_at_read[1]);
+  if (golden != keys.screens_at_read[1])
+    test::WriteActual("language_menu.txt", keys.screens_at_read[1]);
   EXPECT_EQ(keys.screens_at_read[1], golden) << test::SideBySide(golden, keys.screens_at_read[1]);
   EXPECT_EQ(con().At(30, 1).attr, Attr::Make(3, 0, false));  // banner on black now
   EXPECT_EQ(con().At(23, 22).attr, Attr::Make(0, 7, true));
@@ -104,7 +106,11 @@ TEST_F(MenuTest, EscapeLatchIsClearedBeforeEveryMenuRead) {
   // later drill sees it.
   std::vector<int> latch_at_wait;
   keys.on_wait = [&] { latch_at_wait.push_back(SWOUT); };
-  keys.Press("\x1b" "2" "\x1b" "9");
+  keys.Press(
+      "\x1b"
+      "2"
+      "\x1b"
+      "9");
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(latch_at_wait, (std::vector<int>{0, 0, 0, 0}));
   EXPECT_EQ(keys.events.size(), 6u);  // two refusal tones
@@ -114,7 +120,11 @@ TEST_F(MenuTest, LanguageChoices) {
   struct Case {
     std::string keys;
     int engheb;
-  } cases[] = {{"29", 2}, {"39", 1}, {"3\x1b" "9", 1}};
+  } cases[] = {{"29", 2},
+               {"39", 1},
+               {"3\x1b"
+                "9",
+                1}};
   for (const Case& k : cases) {
     Restart();
     ENGHEB = 0;
@@ -147,7 +157,7 @@ TEST_F(MenuTest, FirstPagesOfTheChapters) {
     std::string keys;
     int page;
     int wrfrm;
-  } cases[] = {{"1", 382, 0}, {"21", 390, 1}, {"22", 399, 1}, {"33", 401, 1},
+  } cases[] = {{"1", 382, 0},  {"21", 390, 1}, {"22", 399, 1}, {"33", 401, 1},
                {"24", 403, 1}, {"35", 412, 1}, {"26", 414, 1}};
   for (const Case& k : cases) {
     Restart();

@@ -30,7 +30,8 @@ constexpr uint8_t kNormal = Attr::Make(15, 0, false);
 constexpr uint8_t kBar = Attr::Make(0, 4, false);
 
 const std::string kPagePrompt = "║   ║  האיציל - End ║  םדוקה ףדל - PgUp ║ אבה ףדל - PgDn  ║  :שקה";
-const std::string kDrillPrompt = "║   ║  האיציל End   ליגרתה לע הרזחל PgUp   אבה ליגרתל PgDn   :שקה";
+const std::string kDrillPrompt =
+    "║   ║  האיציל End   ליגרתה לע הרזחל PgUp   אבה ליגרתל PgDn   :שקה";
 
 const std::string kPgDn("\0Q", 2), kPgUp("\0I", 2), kEnd("\0O", 2);
 
@@ -119,11 +120,20 @@ class PagesTest : public test::CourseTest {
     std::vector<std::string> out;
     for (const Stop& s : stops) {
       switch (s.wait) {
-        case Wait::kPage: out.push_back("T" + std::to_string(s.page)); break;
-        case Wait::kDrill: out.push_back("D" + std::to_string(s.page)); break;
-        case Wait::kPause: out.push_back("P" + std::to_string(s.page)); break;
-        case Wait::kMenu: out.push_back("M"); break;
-        case Wait::kInDrill: break;
+        case Wait::kPage:
+          out.push_back("T" + std::to_string(s.page));
+          break;
+        case Wait::kDrill:
+          out.push_back("D" + std::to_string(s.page));
+          break;
+        case Wait::kPause:
+          out.push_back("P" + std::to_string(s.page));
+          break;
+        case Wait::kMenu:
+          out.push_back("M");
+          break;
+        case Wait::kInDrill:
+          break;
       }
     }
     return out;
@@ -155,8 +165,11 @@ TEST_F(PagesTest, IntroductionRunsOnThroughKeyLocationLevel1AndBackToTheMenu) {
   menu_keys = {"1", "9"};
   prompt_keys.assign(17, kPgDn);
   EXPECT_EQ(RunAll(), 0);
-  EXPECT_EQ(Road(), Cat({{"M"}, Pages('T', 382, 387), {"P388", "T388", "T389", "T390"},
-                         Pages('D', 391, 398), {"M"}}));
+  EXPECT_EQ(Road(), Cat({{"M"},
+                         Pages('T', 382, 387),
+                         {"P388", "T388", "T389", "T390"},
+                         Pages('D', 391, 398),
+                         {"M"}}));
   EXPECT_TRUE(prompt_keys.empty());
 }
 
@@ -167,7 +180,7 @@ TEST_F(PagesTest, HebrewKeyLocationLevel2RunsIntoLevel3AndEndsAfterIt) {
   EXPECT_EQ(RunAll(), 0);
   EXPECT_EQ(Road(), (std::vector<std::string>{"M", "M", "T399", "D400", "T401", "D402", "M"}));
   EXPECT_TRUE(prompt_keys.empty());
-  EXPECT_EQ(WRFRM, 0);                     // page 400 cleared it
+  EXPECT_EQ(WRFRM, 0);                      // page 400 cleared it
   EXPECT_EQ(At("T401").At(1, 5).ch, 0xB0);  // the frame stands on 401
 }
 
@@ -223,7 +236,9 @@ TEST_F(PagesTest, PromptKeysCrossChapterBoundaries) {
       {"PgUp on 390 shows 389", 390, {kPgUp, kEnd}, {"T390", "T389"}},
       {"PgDn on 389 shows 390", 389, {kPgDn, kEnd}, {"T389", "T390"}},
       {"9 on 399 runs drill 398, which ends the run", 399, {"9", kPgDn}, {"T399", "D398"}},
-      {"PgUp on 401 runs drill 400; PgUp there repeats it", 401, {kPgUp, kPgUp, kPgDn, kEnd},
+      {"PgUp on 401 runs drill 400; PgUp there repeats it",
+       401,
+       {kPgUp, kPgUp, kPgDn, kEnd},
        {"T401", "D400", "D400", "T401"}},
       {"PgUp on 403 runs drill 402, which ends the run", 403, {kPgUp, kPgDn}, {"T403", "D402"}},
       {"PgUp on 412 runs drill 411, which ends the run", 412, {kPgUp, kPgDn}, {"T412", "D411"}},
@@ -276,9 +291,27 @@ TEST_F(PagesTest, EachTextPageShowsItsCaptionHeadingAndRecords) {
       {387, "", 0, 0, "", {{40, 52, 15}}, true},
       {388, "", 0, 0, "", {{53, 70, 15}}, true},
       {389, "", 0, 0, "", {{71, 75, 15}}, false},
-      {390, "1 המר - םישקמ רותיא לוגרת", 45, 3, "1 המר םישקמ רותיא לוגרת .3", {{76, 83, 15}}, false},
-      {399, "2 המר - םישקמ רותיא לוגרת", 45, 3, "2 המר םישקמ רותיא לוגרת .3", {{84, 90, 15}}, false},
-      {401, "3 המר - םישקמ רותיא לוגרת", 45, 3, "3 המר םישקמ רותיא לוגרת .3", {{91, 97, 15}}, false},
+      {390,
+       "1 המר - םישקמ רותיא לוגרת",
+       45,
+       3,
+       "1 המר םישקמ רותיא לוגרת .3",
+       {{76, 83, 15}},
+       false},
+      {399,
+       "2 המר - םישקמ רותיא לוגרת",
+       45,
+       3,
+       "2 המר םישקמ רותיא לוגרת .3",
+       {{84, 90, 15}},
+       false},
+      {401,
+       "3 המר - םישקמ רותיא לוגרת",
+       45,
+       3,
+       "3 המר םישקמ רותיא לוגרת .3",
+       {{91, 97, 15}},
+       false},
       {403, "        1 המר - ףצר לוגרת", 50, 3, "1 המר - ףצר לוגרת .4", {{98, 106, 15}}, false},
       {412, "        2 המר - ףצר לוגרת", 50, 3, "2 המר - ףצר לוגרת .5", {{107, 109, 15}}, false},
   };
@@ -287,7 +320,8 @@ TEST_F(PagesTest, EachTextPageShowsItsCaptionHeadingAndRecords) {
     Restart();
     // Record n reads "<n>" at column 5 of row 2 + n % 22 (the runs never share a row).
     std::vector<Record> recs;
-    for (int n = 0; n < 110; ++n) recs.push_back({static_cast<int16_t>(2 + n % 22), "#" + std::to_string(n)});
+    for (int n = 0; n < 110; ++n)
+      recs.push_back({static_cast<int16_t>(2 + n % 22), "#" + std::to_string(n)});
     OpenBtDat(recs);
     WRFRM = 1;
     CPTNAME = "KEPT";
@@ -310,7 +344,8 @@ TEST_F(PagesTest, EachTextPageShowsItsCaptionHeadingAndRecords) {
       int len = 0;
       for (unsigned char b : k.heading) len += (b & 0xC0) != 0x80;
       EXPECT_EQ(CellsText(s, k.hx, k.hy, len), k.heading);
-      for (int c = k.hx; c < k.hx + len; ++c) EXPECT_EQ(s.At(c, k.hy).attr, Attr::Make(4, 0, false)) << c;
+      for (int c = k.hx; c < k.hx + len; ++c)
+        EXPECT_EQ(s.At(c, k.hy).attr, Attr::Make(4, 0, false)) << c;
     }
     const Run& last = k.runs.back();
     EXPECT_EQ(K, last.last);
@@ -358,12 +393,14 @@ TEST_F(PagesTest, Page383And384KeepRows2To8AndPage385ClearsThem) {
   EXPECT_EQ(CellsText(p385, 5, 5, 3), "B10");
   EXPECT_EQ(CellsText(p385, 5, 8, 3), "B13");
   // 383's lines below row 8 went with its prompt.
-  for (int row = 9; row <= 12; ++row) EXPECT_EQ(CellsText(p384, 2, row, 78), std::string(78, ' ')) << row;
+  for (int row = 9; row <= 12; ++row)
+    EXPECT_EQ(CellsText(p384, 2, row, 78), std::string(78, ' ')) << row;
   EXPECT_EQ(CellsText(p384, 5, 14, 3), "C18");
   EXPECT_EQ(p384.At(5, 14).attr, Attr::Make(4, 0, false));
   EXPECT_EQ(p384.At(5, 15).attr, Attr::Make(14, 0, false));
   // 385's prompt clears the whole text area again; the frame stays.
-  for (int row = 2; row <= 23; ++row) EXPECT_EQ(CellsText(con(), 2, row, 78), std::string(78, ' ')) << row;
+  for (int row = 2; row <= 23; ++row)
+    EXPECT_EQ(CellsText(con(), 2, row, 78), std::string(78, ' ')) << row;
   EXPECT_EQ(con().At(1, 5).ch, 0xB0);
   EXPECT_EQ(CellsText(con(), 8, 24, 65), kPagePrompt);
   EXPECT_EQ(CellsText(con(), 19, 1, 21), "   תרוויע הדלקה דומיל");
@@ -383,7 +420,8 @@ TEST_F(PagesTest, BackFrom383To382DrawsOverWhat383LeftAndTheTextTurnsWhite) {
   EXPECT_EQ(CellsText(again, 45, 3, 5), CellsText(At("T383"), 45, 3, 5));
   EXPECT_EQ(CellsText(again, 50, 3, 21), "תרוויע הדלקהל אובמ .1");
   EXPECT_EQ(CellsText(first, 45, 3, 5), "     ");
-  for (int row = 5; row <= 8; ++row) EXPECT_EQ(CellsText(again, 5, row, 3), "B" + std::to_string(row + 5));
+  for (int row = 5; row <= 8; ++row)
+    EXPECT_EQ(CellsText(again, 5, row, 3), "B" + std::to_string(row + 5));
   // The first block since start-up is yellow, the same page later white.
   for (int n = 1; n <= 9; ++n) {
     EXPECT_EQ(CellsText(first, 5, 9 + n, 2), "A" + std::to_string(n));
@@ -471,12 +509,12 @@ TEST_F(PagesTest, Page387NamesTheFingersAndTheirKeys) {
     std::string text;
     int colour;
   } labels[] = {
-      {20, 20, ":לאמש  עבצא", 4}, {20, 21, ":לאמש   המא", 4}, {20, 22, ":לאמש הצימק", 4},
-      {20, 23, ":לאמש   תרז", 4}, {62, 20, ":ןימי  עבצא", 4}, {62, 21, ":ןימי   המא", 4},
-      {62, 22, ":ןימי הצימק", 4}, {62, 23, ":ןימי   תרז", 4}, {37, 21, ":םילדוגא", 4},
-      {4, 20, "V,B,F,G,R,T,4,5", 15},  {12, 21, "C,D,E,3", 15}, {12, 22, "X,S,W,2", 15},
-      {12, 23, "Z,A,Q,1", 15},         {46, 20, "N,M,H,J,Y,U,6,7", 15}, {54, 21, ",,K,I,8", 15},
-      {54, 22, ".,L,O,9", 15},         {54, 23, "/,;,P,0", 15}, {35, 22, "חוורה ישקמ", 15},
+      {20, 20, ":לאמש  עבצא", 4},     {20, 21, ":לאמש   המא", 4},      {20, 22, ":לאמש הצימק", 4},
+      {20, 23, ":לאמש   תרז", 4},     {62, 20, ":ןימי  עבצא", 4},      {62, 21, ":ןימי   המא", 4},
+      {62, 22, ":ןימי הצימק", 4},     {62, 23, ":ןימי   תרז", 4},      {37, 21, ":םילדוגא", 4},
+      {4, 20, "V,B,F,G,R,T,4,5", 15}, {12, 21, "C,D,E,3", 15},         {12, 22, "X,S,W,2", 15},
+      {12, 23, "Z,A,Q,1", 15},        {46, 20, "N,M,H,J,Y,U,6,7", 15}, {54, 21, ",,K,I,8", 15},
+      {54, 22, ".,L,O,9", 15},        {54, 23, "/,;,P,0", 15},         {35, 22, "חוורה ישקמ", 15},
   };
   for (const Label& l : labels) {
     int len = 0;
@@ -525,7 +563,8 @@ TEST_F(PagesTest, ChapterOpeningFromTheMenuMatchesGolden) {
       "",  // 72 characters, below
   };
   for (int n = 0; n < 8; ++n) recs[76 + n] = {static_cast<int16_t>(6 + 2 * n), lines[n]};
-  for (int n = 1; n <= 72; ++n) recs[83].text += n % 10 == 0 ? static_cast<char>('0' + n / 10) : '.';
+  for (int n = 1; n <= 72; ++n)
+    recs[83].text += n % 10 == 0 ? static_cast<char>('0' + n / 10) : '.';
   test::WriteBtDat(dir / "BT.DAT", recs);
   menu_keys = {"2", "1", "9"};
   prompt_keys = {kEnd};

@@ -84,26 +84,55 @@ TEST_F(PracticeTest, ReaderOnSmallFiles) {
   } cases[] = {
       {"three lines ending in CR LF", 1, "abc\r\ndef\r\nghi\r\n", {"abc", "def", "ghi"}},
       {"last line without a line end", 1, "abc\r\ndef\r\nghi", {"abc", "def", "ghi"}},
-      {"a line of 50: its first 42, then the next line", 1, fifty + "\r\nnext\r\n", {fifty.substr(0, 42), "next"}},
+      {"a line of 50: its first 42, then the next line",
+       1,
+       fifty + "\r\nnext\r\n",
+       {fifty.substr(0, 42), "next"}},
       {"an empty line in the middle", 1, "a\r\n\r\nb\r\n", {"a", "", "b"}},
       {"two line ends at the end: an empty last line", 1, "a\r\nb\r\n\r\n", {"a", "b", ""}},
       {"a lone line feed is a character", 1, "a\nb\r\nc\r\n", {"a\nb", "c"}},
       {"carriage returns alone end lines", 1, "a\rb\r", {"a", "b"}},
-      {"no carriage return at all: line feeds end lines", 1, "abc\ndef\n\nghi", {"abc", "def", "", "ghi"}},
-      {"line feeds alone: a line of 50 gives its first 42", 1, fifty + "\nnext\n", {fifty.substr(0, 42), "next"}},
-      {"code page 862 with line feeds alone", 2, "\x8D\x8C\x85\x92\n\x83\x82\n", {"\x8D\x8C\x85\x92", "\x83\x82"}},
-      {"Ctrl-Z ends the file", 1, "a\r\nb\x1a" "c\r\n", {"a", "b"}},
-      {"Ctrl-Z after a line end", 1, "a\r\n\x1a" "junk\r\n", {"a"}},
+      {"no carriage return at all: line feeds end lines",
+       1,
+       "abc\ndef\n\nghi",
+       {"abc", "def", "", "ghi"}},
+      {"line feeds alone: a line of 50 gives its first 42",
+       1,
+       fifty + "\nnext\n",
+       {fifty.substr(0, 42), "next"}},
+      {"code page 862 with line feeds alone",
+       2,
+       "\x8D\x8C\x85\x92\n\x83\x82\n",
+       {"\x8D\x8C\x85\x92", "\x83\x82"}},
+      {"Ctrl-Z ends the file",
+       1,
+       "a\r\nb\x1a"
+       "c\r\n",
+       {"a", "b"}},
+      {"Ctrl-Z after a line end",
+       1,
+       "a\r\n\x1a"
+       "junk\r\n",
+       {"a"}},
       {"an empty file: one empty line", 1, "", {""}},
       {"40 lines: the first 30", 1, Lines(1, 40), LineList(1, 30)},
       {"30 lines", 1, Lines(1, 30), LineList(1, 30)},
-      {"code page 862 Hebrew, read as it is", 2, "\x8D\x8C\x85\x92 \x8D\x85\x8C\x99\r\n\x83\x82 ,\x81\x80\r\n",
+      {"code page 862 Hebrew, read as it is",
+       2,
+       "\x8D\x8C\x85\x92 \x8D\x85\x8C\x99\r\n\x83\x82 ,\x81\x80\r\n",
        {"\x8D\x8C\x85\x92 \x8D\x85\x8C\x99", "\x83\x82 ,\x81\x80"}},
-      {"its UTF-8 twin in logical order", 2, "שלום עולם\r\nאב, גד\r\n",
+      {"its UTF-8 twin in logical order",
+       2,
+       "שלום עולם\r\nאב, גד\r\n",
        {"\x8D\x8C\x85\x92 \x8D\x85\x8C\x99", "\x83\x82 ,\x81\x80"}},
-      {"UTF-8 with line feeds alone", 2, "שלום עולם\nאב, גד\n", {"\x8D\x8C\x85\x92 \x8D\x85\x8C\x99", "\x83\x82 ,\x81\x80"}},
+      {"UTF-8 with line feeds alone",
+       2,
+       "שלום עולם\nאב, גד\n",
+       {"\x8D\x8C\x85\x92 \x8D\x85\x8C\x99", "\x83\x82 ,\x81\x80"}},
       {"UTF-8 with a byte order mark", 2, "\xEF\xBB\xBFשלום\r\n", {"\x8D\x85\x8C\x99"}},
-      {"UTF-8: a long line keeps its first 42 characters in reading order", 2, long_hebrew + "\r\n",
+      {"UTF-8: a long line keeps its first 42 characters in reading order",
+       2,
+       long_hebrew + "\r\n",
        {long_hebrew_visual}},
       {"UTF-8 mixed line", 2, "שלום, world 123!\r\n", {"!world 123 ,\x8D\x85\x8C\x99"}},
       {"UTF-8 English: a character outside the code page", 1, "café\r\n", {"caf\xFE"}},
@@ -176,7 +205,8 @@ TEST_F(PracticeTest, DigitChoosesTheFileOfTheLanguage) {
     int engheb;
     char digit;
     const char* name;
-  } cases[] = {{1, '0', "fl10.eng"}, {2, '0', "fl10.heb"}, {1, '3', "fl3.eng"}, {2, '3', "fl3.heb"}};
+  } cases[] = {
+      {1, '0', "fl10.eng"}, {2, '0', "fl10.heb"}, {1, '3', "fl3.eng"}, {2, '3', "fl3.heb"}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     Restart();
@@ -202,7 +232,11 @@ TEST_F(PracticeTest, ThreeLinesGiveThreeExercisesThenTheDrillPrompt) {
   WRFRM = 1;
   PGNM = 414;
   WriteFile("fl2.eng", "one\r\ntwo\r\nsix\r\n");
-  keys.Press("2" "one\r" "two\r" "six");
+  keys.Press(
+      "2"
+      "one\r"
+      "two\r"
+      "six");
   keys.Press("x");  // the final wait
   keys.PgDn();      // the drill prompt: next, beyond the course
   ASSERT_TRUE(RunPage());
@@ -222,9 +256,16 @@ TEST_F(PracticeTest, PgUpAtTheDrillPromptAsksForAnotherFile) {
   PGNM = 414;
   WriteFile("fl1.eng", "ab\r\n");
   WriteFile("fl2.eng", "cd\r\nef\r\n");
-  keys.Press("1" "ab" "x");
+  keys.Press(
+      "1"
+      "ab"
+      "x");
   keys.PgUp();
-  keys.Press("2" "cd\r" "ef" "x");
+  keys.Press(
+      "2"
+      "cd\r"
+      "ef"
+      "x");
   keys.PgDn();
   EXEC();
   EXPECT_EQ(PGNM, 415);
@@ -241,7 +282,7 @@ TEST_F(PracticeTest, AFileThatCannotBeReadGivesAMessageAndANewPrompt) {
     const char* name;
     int engheb;
     char digit;
-    const char* make;  // "missing" or "directory"
+    const char* make;     // "missing" or "directory"
     std::string message;  // UTF-8, screen order, ending at column 36 of row 18
   } cases[] = {
       {"missing", 1, '5', "missing", "אצמנ אל fl5.eng ץבוקה"},
@@ -287,7 +328,11 @@ TEST_F(PracticeTest, AfterAMissingFileTheMenusGoOnWithoutAnErrorStop) {
   // file 1; Esc leaves the drill, PgDn the page, and 9 ends at the menu with 0.
   test::WriteBtDat(dir / "BT.DAT", test::NumberedRecords(110));
   WriteFile("fl1.eng", "ab\r\n");
-  keys.Press("36" "4" "1" "\x1b");
+  keys.Press(
+      "36"
+      "4"
+      "1"
+      "\x1b");
   keys.PgDn();
   keys.Press("9");
   EXPECT_EQ(RunProgram(), 0);

@@ -99,8 +99,7 @@ TEST_F(SequenceTest, RandomSequencesUseTheKindsKeysWithoutRecentRepeats) {
       {"right hand, home row, English", 1, 1, 3, "R", 6, "HJKL; ", false},
       {"left hand, digit row, Hebrew", 1, 2, 1, "L", 6, "12345 ", false},
       {"right hand, lower row, Hebrew", 1, 2, 4, "R", 6, "\x8E\x96\x9A\x95. ", false},
-      {"all keys, English", 2, 1, 0, "", 44,
-       "1234567890QWERTYUIOPASDFGHJKL;ZXCVBNM,./ `", true},
+      {"all keys, English", 2, 1, 0, "", 44, "1234567890QWERTYUIOPASDFGHJKL;ZXCVBNM,./ `", true},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -121,7 +120,8 @@ TEST_F(SequenceTest, RandomSequencesUseTheKindsKeysWithoutRecentRepeats) {
       if (XX == NUM && BAD == 0 && NUM > 0) {
         seqs.emplace_back(EXECSTR.View());
         int row = LINE + 1;
-        std::string shown = k.engheb == 1 ? CellsText(con(), 4, row, NUM) : CellsText(con(), 45 - NUM, row, NUM);
+        std::string shown =
+            k.engheb == 1 ? CellsText(con(), 4, row, NUM) : CellsText(con(), 45 - NUM, row, NUM);
         EXPECT_EQ(shown, Cp862ToUtf8(EXECSTR.View()));
       }
       if (keys.KeysLeft() == 0) keys.Type("#");
@@ -174,7 +174,8 @@ TEST_F(SequenceTest, JudgingInBothLayouts) {
       {"Latin letter in a Hebrew line never matches", 2, "a", "aAaA", 4, "w"},
       {"Hebrew typed from the right end", 2, "\x81\x80", "tc", 0, "rr"},
       {"Hebrew from the left end is wrong", 2, "\x81\x80", "ctc", 1, "rr"},
-      {"an unmapped practice character is given up", 2, std::string(1, char(kUnmappedText)), "####", 4, "w"},
+      {"an unmapped practice character is given up", 2, std::string(1, char(kUnmappedText)), "####",
+       4, "w"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -203,7 +204,9 @@ TEST_F(SequenceTest, WrongKeysInARowAndGivingUp) {
   // a: three wrong, then right (red mark); b: four wrong, given up (white mark,
   // pointer on); c: three wrong count afresh, then right.
   Lines(1, {"abc"});
-  keys.Press("###a####" "###c");
+  keys.Press(
+      "###a####"
+      "###c");
   keys.Press("x");
   KeepScreenAtWaits();
   std::vector<std::pair<int, int>> after_each;  // (PTR, MONET) at each wait
@@ -214,8 +217,9 @@ TEST_F(SequenceTest, WrongKeysInARowAndGivingUp) {
   };
   ASSERT_TRUE(Run());
   EXPECT_EQ(BAD, 10);
-  std::vector<ToneEvent> tone = {{ToneEvent::kSound, 150}, {ToneEvent::kDelay, 200}, {ToneEvent::kNoSound, 0},
-                                 {ToneEvent::kSound, 150}, {ToneEvent::kDelay, 200}, {ToneEvent::kNoSound, 0}};
+  std::vector<ToneEvent> tone = {{ToneEvent::kSound, 150}, {ToneEvent::kDelay, 200},
+                                 {ToneEvent::kNoSound, 0}, {ToneEvent::kSound, 150},
+                                 {ToneEvent::kDelay, 200}, {ToneEvent::kNoSound, 0}};
   std::vector<ToneEvent> ten;
   for (int n = 0; n < 10; ++n) ten.insert(ten.end(), tone.begin(), tone.end());
   EXPECT_EQ(keys.events, ten);
@@ -241,10 +245,10 @@ TEST_F(SequenceTest, PercentageCells) {
     int num, bad;
     std::string cells;  // columns 60..65
   } cases[] = {
-      {30, 0, " 100% "},  {30, 3, "  90% "}, {30, 45, " -50% "},
-      {40, 3, "  93% "},   // 92.5 rounds away from zero
-      {40, 41, "  -3% "},  // -2.5 likewise
-      {21, 22, "  -5% "},  // -4.76
+      {30, 0, " 100% "},   {30, 3, "  90% "},
+      {30, 45, " -50% "},  {40, 3, "  93% "},  // 92.5 rounds away from zero
+      {40, 41, "  -3% "},                      // -2.5 likewise
+      {21, 22, "  -5% "},                      // -4.76
       {30, 120, " -300%"},  // every character given up: four characters, shown whole
   };
   for (const Case& k : cases) {
@@ -274,15 +278,19 @@ TEST_F(SequenceTest, TimeByTheClockOrByTheIdlePasses) {
     const char* rate;  // cells 49..52
   } cases[] = {
       {"30 keys in 17 s", 3600 * 100 * 10, 3600 * 100 * 10 + 1700, 4700, 3, 30, "17", "105"},
-      {"the hour changes: 10:59:50 to 11:00:12", (10 * 3600 + 59 * 60 + 50) * 100, (11 * 3600 + 12) * 100, 4700, 3, 30,
-       "22", "81"},
-      {"a second boundary crossed in a tenth", 3600 * 100 * 10 + 95, 3600 * 100 * 10 + 105, 4700, 3, 30, "1", "1800"},
-      {"within one second: 150 passes at 10 a second", 3600 * 100 * 10 + 10, 3600 * 100 * 10 + 90, 10, 5, 30, "15",
-       "120"},
+      {"the hour changes: 10:59:50 to 11:00:12", (10 * 3600 + 59 * 60 + 50) * 100,
+       (11 * 3600 + 12) * 100, 4700, 3, 30, "22", "81"},
+      {"a second boundary crossed in a tenth", 3600 * 100 * 10 + 95, 3600 * 100 * 10 + 105, 4700, 3,
+       30, "1", "1800"},
+      {"within one second: 150 passes at 10 a second", 3600 * 100 * 10 + 10, 3600 * 100 * 10 + 90,
+       10, 5, 30, "15", "120"},
       {"within one second: 1.5 s rounds up", 3600 * 100 * 10, 3600 * 100 * 10, 10, 5, 3, "2", "90"},
-      {"within one second: 1.4 s rounds down", 3600 * 100 * 10, 3600 * 100 * 10, 10, 7, 2, "1", "120"},
-      {"within one second: 2.5 s rounds up", 3600 * 100 * 10, 3600 * 100 * 10, 10, 5, 5, "3", "100"},
-      {"within one second: 2.45 s rounds down", 3600 * 100 * 10, 3600 * 100 * 10, 20, 7, 7, "2", "210"},
+      {"within one second: 1.4 s rounds down", 3600 * 100 * 10, 3600 * 100 * 10, 10, 7, 2, "1",
+       "120"},
+      {"within one second: 2.5 s rounds up", 3600 * 100 * 10, 3600 * 100 * 10, 10, 5, 5, "3",
+       "100"},
+      {"within one second: 2.45 s rounds down", 3600 * 100 * 10, 3600 * 100 * 10, 20, 7, 7, "2",
+       "210"},
       {"within one second: 0 s has no rate", 3600 * 100 * 10, 3600 * 100 * 10, 100, 5, 3, "0", "-"},
   };
   for (const Case& k : cases) {
@@ -343,7 +351,8 @@ TEST_F(SequenceTest, IdlePassesWaitTheCountedWaitAndKeyChecksDoNot) {
 }
 
 TEST_F(SequenceTest, FourExercisesToAScreenThenAFreshOne) {
-  const std::vector<std::string> lines = {"asdf jkl;", "Hello", "the quick brown fox", "a", "qwerty"};
+  const std::vector<std::string> lines = {"asdf jkl;", "Hello", "the quick brown fox", "a",
+                                          "qwerty"};
   Lines(1, lines);
   for (int n = 0; n < 4; ++n) {
     keys.Press(EnglishKeys(lines[n], 0));
@@ -372,21 +381,24 @@ TEST_F(SequenceTest, HebrewExerciseScreenAndColours) {
   KeepScreenAtWaits();
   EXPECT_FALSE(Run());  // no keys: the screen of the first key wait
   ExpectGolden("sequence_hebrew_first_key.txt", test::ScreenText(at_wait));
-  EXPECT_EQ(at_wait.At(3, 3).attr, Attr::Make(0, 4, false));     // title black on red
+  EXPECT_EQ(at_wait.At(3, 3).attr, Attr::Make(0, 4, false));  // title black on red
   EXPECT_EQ(at_wait.At(46, 4).attr, Attr::Make(0, 4, false));
-  EXPECT_EQ(at_wait.At(48, 3).attr, Attr::Make(4, 0, false));     // headings red
-  EXPECT_EQ(at_wait.At(47, 2).attr, Attr::Make(15, 0, false));    // grid white
-  EXPECT_EQ(at_wait.At(44, 8).attr, Attr::Make(14, 0, false));    // sequence yellow
-  EXPECT_EQ(at_wait.At(44, 9).attr, Attr::Make(4, 0, false));     // pointer red
+  EXPECT_EQ(at_wait.At(48, 3).attr, Attr::Make(4, 0, false));   // headings red
+  EXPECT_EQ(at_wait.At(47, 2).attr, Attr::Make(15, 0, false));  // grid white
+  EXPECT_EQ(at_wait.At(44, 8).attr, Attr::Make(14, 0, false));  // sequence yellow
+  EXPECT_EQ(at_wait.At(44, 9).attr, Attr::Make(4, 0, false));   // pointer red
   EXPECT_EQ(at_wait.At(44, 9).ch, 30);
-  EXPECT_EQ(at_wait.At(2, 7).attr, Attr::Make(15, 0, false));     // box white
+  EXPECT_EQ(at_wait.At(2, 7).attr, Attr::Make(15, 0, false));  // box white
   EXPECT_EQ(at_wait.CursorCol(), 2);
   EXPECT_EQ(at_wait.CursorRow(), 5);
 }
 
 TEST_F(SequenceTest, LastExerciseEndsWithTheFinalWait) {
   Lines(1, {"ab", "cd", "ef"});
-  keys.Press("ab\r" "cd\r" "ef");
+  keys.Press(
+      "ab\r"
+      "cd\r"
+      "ef");
   keys.Type("\x1bz");  // the final wait takes one key, Esc included, and leaves the rest
   KeepScreenAtWaits();
   ASSERT_TRUE(Run());
@@ -420,14 +432,18 @@ TEST_F(SequenceTest, WaysOutOfTheDrill) {
     const char* name;
     bool latch_up;
     std::vector<std::string> strokes;
-    int isr;       // ISR on return: past the lines drawn
-    int waits;     // key waits
+    int isr;    // ISR on return: past the lines drawn
+    int waits;  // key waits
   } cases[] = {
       {"Esc at the first key", false, {"\x1b"}, 2, 1},
       {"Esc at the prompt", false, {"a", "b", "\x1b"}, 2, 3},
       {"Esc in the second exercise", false, {"a", "b", "\r", "\x1b"}, 3, 4},
       {"latch already up: the first exercise drawn, no key read", true, {}, 2, 0},
-      {"Esc typed ahead of a key at the prompt: next exercise drawn, then left", false, {"a", "b", "\x1bx"}, 3, 3},
+      {"Esc typed ahead of a key at the prompt: next exercise drawn, then left",
+       false,
+       {"a", "b", "\x1bx"},
+       3,
+       3},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -474,7 +490,7 @@ TEST_F(SequenceTest, EmptyPracticeLinesArePassedOver) {
   struct Case {
     const char* name;
     std::vector<std::string> lines;
-    std::string keys;   // one stroke each
+    std::string keys;  // one stroke each
     int waits;
     std::vector<std::string> boxes;  // sequence rows 8, 12, ... at the last wait
     int isr;

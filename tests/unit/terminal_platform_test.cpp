@@ -7,8 +7,8 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
-#include <time.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -17,8 +17,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -116,7 +116,9 @@ class TerminalPlatformTest : public ::testing::Test {
   void ReadLoop() {
     char buf[4096];
     while (!stop_reader_) {
-      struct pollfd p {master_, POLLIN, 0};
+      struct pollfd p {
+        master_, POLLIN, 0
+      };
       if (poll(&p, 1, 10) <= 0) continue;
       ssize_t n = read(master_, buf, sizeof buf);
       if (n <= 0) {
@@ -143,7 +145,9 @@ class TerminalPlatformTest : public ::testing::Test {
 
   // Keys typed on the terminal; call Begin() first, or the line discipline of the
   // untouched terminal would take Ctrl-C, Backspace and Enter for itself.
-  void Type(std::string_view bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), (ssize_t)bytes.size()); }
+  void Type(std::string_view bytes) {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), (ssize_t)bytes.size());
+  }
 
   std::string Output() {
     std::lock_guard lock(mutex_);
@@ -239,15 +243,14 @@ TEST_F(TerminalPlatformTest, ATooSmallWindowIsAskedToGrowToHoldTheCourse) {
     bool tmux;
     const char* request;  // nullptr: none
   } cases[] = {
-      {80, 24, false, "\x1b[8;25;80t"},   // a new terminal window's usual size
-      {132, 20, false, "\x1b[8;25;132t"}, // only the short side grows
-      {70, 30, false, "\x1b[8;30;80t"},
-      {80, 25, false, nullptr},
-      {132, 43, false, nullptr},
-      {80, 24, true, nullptr},             // a tmux pane is not a window
+      {80, 24, false, "\x1b[8;25;80t"},    // a new terminal window's usual size
+      {132, 20, false, "\x1b[8;25;132t"},  // only the short side grows
+      {70, 30, false, "\x1b[8;30;80t"},   {80, 25, false, nullptr},
+      {132, 43, false, nullptr},          {80, 24, true, nullptr},  // a tmux pane is not a window
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows) + (c.tmux ? " in tmux" : ""));
+    SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows) +
+                 (c.tmux ? " in tmux" : ""));
     if (c.tmux) setenv("TMUX", "/tmp/tmux-test,1,0", 1);
     SetSize(c.cols, c.rows);
     std::size_t base = OutputSize();
@@ -255,7 +258,8 @@ TEST_F(TerminalPlatformTest, ATooSmallWindowIsAskedToGrowToHoldTheCourse) {
     tp_->SetKeyPollWait(kLoopWaitMicros);
     con_.GotoXY(1, 1);
     con_.Write("drawn");
-    const std::string shown = c.rows >= 25 && c.cols >= 80 ? std::string("drawn") : TooSmallMessage(c.cols, c.rows);
+    const std::string shown =
+        c.rows >= 25 && c.cols >= 80 ? std::string("drawn") : TooSmallMessage(c.cols, c.rows);
     ASSERT_TRUE(AwaitOutput(shown, base));
     std::string o = Output().substr(base);
     std::size_t at = o.find("\x1b[8;");
@@ -294,15 +298,23 @@ TEST_F(TerminalPlatformTest, AGrownWindowGetsItsSizeBackUnlessTheUserResizedIt) 
     tp_->Restore();
     Settle();
     std::string end = Output().substr(before_end);
-    EXPECT_EQ(end.find("\x1b[8;24;80t") != std::string::npos, c.asked_back) << "at the end: " << end.size() << " bytes";
-    EXPECT_LT(end.find("\x1b[?1049l"), end.find("\x1b[8;")) << "resized before leaving the alternate screen";
+    EXPECT_EQ(end.find("\x1b[8;24;80t") != std::string::npos, c.asked_back)
+        << "at the end: " << end.size() << " bytes";
+    EXPECT_LT(end.find("\x1b[?1049l"), end.find("\x1b[8;"))
+        << "resized before leaving the alternate screen";
   }
   SetSize(80, 25);
 }
 
 TEST_F(TerminalPlatformTest, KeysComeOutInOrderAsPcKeyBytes) {
   Begin();
-  Type("\x1b[6~" "a" "\xd7\x90" "\x1bOs" "\r" "\x7f");
+  Type(
+      "\x1b[6~"
+      "a"
+      "\xd7\x90"
+      "\x1bOs"
+      "\r"
+      "\x7f");
   const uint8_t want[] = {0, 81, 'a', 0x80, '3', 13, 8};
   for (uint8_t w : want) {
     EXPECT_EQ(tp_->ReadKey(), w);
@@ -348,7 +360,9 @@ TEST_F(TerminalPlatformTest, KeyPressedSleepsTheSetWaitAndWakesOnAKey) {
   struct Case {
     int wait_us;
     double min_ms, max_ms;  // per call
-  } cases[] = {{2000, 1.9, 4.0}, {kKeyPollWaitMicros, kKeyPollWaitMicros / 1000.0 - 0.1, kKeyPollWaitMicros / 1000.0 + 2.5}};
+  } cases[] = {
+      {2000, 1.9, 4.0},
+      {kKeyPollWaitMicros, kKeyPollWaitMicros / 1000.0 - 0.1, kKeyPollWaitMicros / 1000.0 + 2.5}};
   for (const Case& c : cases) {
     tp_->SetKeyPollWait(c.wait_us);
     const int calls = 100;
@@ -405,7 +419,9 @@ TEST_F(TerminalPlatformTest, PollingLoopCostsLittleMoreThanABareSleep) {
   };
   auto bare_pass = [&] {
     struct pollfd fds[2] = {{slave_, POLLIN, 0}, {idle[0], POLLIN, 0}};
-    struct timespec ts {0, kWait * 1000L};
+    struct timespec ts {
+      0, kWait * 1000L
+    };
     ppoll(fds, 2, &ts, nullptr);
   };
   auto key_pass = [&] { EXPECT_FALSE(tp_->KeyPressed()); };
@@ -418,10 +434,10 @@ TEST_F(TerminalPlatformTest, PollingLoopCostsLittleMoreThanABareSleep) {
   }
   close(idle[0]);
   close(idle[1]);
-  std::printf("KeyPressed loop: %ld passes in %.2f s, %.3f%% of a core, %.2f us CPU per pass\n", ours.passes,
-              ours.wall_s, ours.Share() * 100, ours.UsPerPass());
-  std::printf("bare ppoll loop: %ld passes in %.2f s, %.3f%% of a core, %.2f us CPU per pass\n", bare.passes,
-              bare.wall_s, bare.Share() * 100, bare.UsPerPass());
+  std::printf("KeyPressed loop: %ld passes in %.2f s, %.3f%% of a core, %.2f us CPU per pass\n",
+              ours.passes, ours.wall_s, ours.Share() * 100, ours.UsPerPass());
+  std::printf("bare ppoll loop: %ld passes in %.2f s, %.3f%% of a core, %.2f us CPU per pass\n",
+              bare.passes, bare.wall_s, bare.Share() * 100, bare.UsPerPass());
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
   // A redraw or a decode on every pass would cost tens of microseconds. (Not
   // judged in sanitizer builds, whose every instruction costs more.)
@@ -474,7 +490,8 @@ TEST_F(TerminalPlatformTest, TurnsTerminalBidiOffThenDrawsCodePage862Glyphs) {
   // the terminal's reordering mode.
   EXPECT_LT(alternate, bidi);
   EXPECT_LT(bidi, o.find(glyphs));
-  EXPECT_EQ(o.find("\xe2\x95\x94"), o.find(glyphs)) << "a glyph drawn before the bidi mode was sent";
+  EXPECT_EQ(o.find("\xe2\x95\x94"), o.find(glyphs))
+      << "a glyph drawn before the bidi mode was sent";
 }
 
 TEST_F(TerminalPlatformTest, SendsOnlyWhatChanged) {
@@ -582,7 +599,8 @@ TEST_F(TerminalPlatformTest, NoSoundLibraryBeforeTheFirstTone) {
           FILE* f = std::fopen("/proc/self/maps", "r");
           char line[4096];
           bool found = false;
-          while (f && std::fgets(line, sizeof line, f)) found = found || std::strstr(line, "/libSDL2") != nullptr;
+          while (f && std::fgets(line, sizeof line, f))
+            found = found || std::strstr(line, "/libSDL2") != nullptr;
           if (f) std::fclose(f);
           return found;
         };
@@ -706,7 +724,8 @@ TEST_F(TerminalPlatformTest, KeysTypedWhileTheCourseCannotBeShownAreDropped) {
   Begin();
   Type("9x");
   Settle();
-  for (int i = 0; i < 20; ++i) EXPECT_FALSE(tp_->KeyPressed()) << "a key of the small window came through";
+  for (int i = 0; i < 20; ++i)
+    EXPECT_FALSE(tp_->KeyPressed()) << "a key of the small window came through";
   SetSize(80, 25);
   kill(getpid(), SIGWINCH);
   con_.GotoXY(1, 1);

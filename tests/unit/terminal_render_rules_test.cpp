@@ -13,7 +13,8 @@ namespace dk::term {
 namespace {
 
 // Curses colour numbers.
-constexpr int kBlack = 0, kRed = 1, kGreen = 2, kYellow = 3, kBlue = 4, kMagenta = 5, kCyan = 6, kWhite = 7;
+constexpr int kBlack = 0, kRed = 1, kGreen = 2, kYellow = 3, kBlue = 4, kMagenta = 5, kCyan = 6,
+              kWhite = 7;
 
 TEST(TerminalRenderRulesTest, ColourModeFromTheTerminalsColoursAndPairs) {
   struct Case {
@@ -22,20 +23,20 @@ TEST(TerminalRenderRulesTest, ColourModeFromTheTerminalsColoursAndPairs) {
     ColourMode want;
   } cases[] = {
       {true, 256, 65536, ColourMode::kSixteen},  // xterm-256color, tmux-256color
-      {true, 16, 256, ColourMode::kSixteen},
-      {true, 16, 129, ColourMode::kSixteen},
+      {true, 16, 256, ColourMode::kSixteen},    {true, 16, 129, ColourMode::kSixteen},
       {true, 16, 128, ColourMode::kEight},  // one pair short of 128 combinations
       {true, 8, 64, ColourMode::kEight},    // Debian's xterm, screen, linux
-      {true, 8, 63, ColourMode::kMono},
-      {false, 0, 0, ColourMode::kMono},
+      {true, 8, 63, ColourMode::kMono},         {false, 0, 0, ColourMode::kMono},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(ChooseColourMode(c.has, c.colours, c.pairs), c.want) << c.colours << " colours, " << c.pairs << " pairs";
+    EXPECT_EQ(ChooseColourMode(c.has, c.colours, c.pairs), c.want)
+        << c.colours << " colours, " << c.pairs << " pairs";
 }
 
 TEST(TerminalRenderRulesTest, PcColoursInCursesOrder) {
-  const int want[16] = {kBlack,     kBlue,     kGreen,     kCyan,     kRed,     kMagenta,     kYellow,     kWhite,
-                        kBlack + 8, kBlue + 8, kGreen + 8, kCyan + 8, kRed + 8, kMagenta + 8, kYellow + 8, kWhite + 8};
+  const int want[16] = {kBlack,   kBlue,        kGreen,      kCyan,     kRed,       kMagenta,
+                        kYellow,  kWhite,       kBlack + 8,  kBlue + 8, kGreen + 8, kCyan + 8,
+                        kRed + 8, kMagenta + 8, kYellow + 8, kWhite + 8};
   for (int pc = 0; pc < 16; ++pc) EXPECT_EQ(CursesColour(pc), want[pc]) << "PC colour " << pc;
 }
 
@@ -91,25 +92,62 @@ TEST(TerminalRenderRulesTest, CellLooks) {
     ColourMode mode;
     Look want;
   } cases[] = {
-      {"yellow, 16 colours", yellow_on_black, false, ColourMode::kSixteen, {1 + 14, false, false, false}},
-      {"yellow, 8 colours: brown made bold", yellow_on_black, false, ColourMode::kEight, {6, true, false, false}},
-      {"yellow, mono", yellow_on_black, false, ColourMode::kMono, {0, true, false, false}},
-      {"blinking red shown", blinking_red_on_gray, false, ColourMode::kSixteen, {1 + 4 + 16 * 7, false, false, false}},
-      {"blinking red hidden: gray on gray", blinking_red_on_gray, true, ColourMode::kSixteen,
-       {1 + 7 + 16 * 7, false, false, false}},
-      {"blinking red hidden, 8 colours", blinking_red_on_gray, true, ColourMode::kEight, {7 + 8 * 7, false, false, false}},
-      {"blinking red hidden, mono", blinking_red_on_gray, true, ColourMode::kMono, {0, false, true, true}},
-      {"blinking white hidden, 8 colours: a blank", blinking_white_on_black, true, ColourMode::kEight,
-       {7, false, false, true}},
-      {"steady cell unaffected by the blink phase", yellow_on_black, true, ColourMode::kSixteen,
+      {"yellow, 16 colours",
+       yellow_on_black,
+       false,
+       ColourMode::kSixteen,
        {1 + 14, false, false, false}},
-      {"black on black, 16 colours", black_on_black, false, ColourMode::kSixteen, {1, false, false, false}},
-      {"black on black, 8 colours: a blank", black_on_black, false, ColourMode::kEight, {7, false, false, true}},
+      {"yellow, 8 colours: brown made bold",
+       yellow_on_black,
+       false,
+       ColourMode::kEight,
+       {6, true, false, false}},
+      {"yellow, mono", yellow_on_black, false, ColourMode::kMono, {0, true, false, false}},
+      {"blinking red shown",
+       blinking_red_on_gray,
+       false,
+       ColourMode::kSixteen,
+       {1 + 4 + 16 * 7, false, false, false}},
+      {"blinking red hidden: gray on gray",
+       blinking_red_on_gray,
+       true,
+       ColourMode::kSixteen,
+       {1 + 7 + 16 * 7, false, false, false}},
+      {"blinking red hidden, 8 colours",
+       blinking_red_on_gray,
+       true,
+       ColourMode::kEight,
+       {7 + 8 * 7, false, false, false}},
+      {"blinking red hidden, mono",
+       blinking_red_on_gray,
+       true,
+       ColourMode::kMono,
+       {0, false, true, true}},
+      {"blinking white hidden, 8 colours: a blank",
+       blinking_white_on_black,
+       true,
+       ColourMode::kEight,
+       {7, false, false, true}},
+      {"steady cell unaffected by the blink phase",
+       yellow_on_black,
+       true,
+       ColourMode::kSixteen,
+       {1 + 14, false, false, false}},
+      {"black on black, 16 colours",
+       black_on_black,
+       false,
+       ColourMode::kSixteen,
+       {1, false, false, false}},
+      {"black on black, 8 colours: a blank",
+       black_on_black,
+       false,
+       ColourMode::kEight,
+       {7, false, false, true}},
   };
   for (const Case& c : cases) {
     Look got = CellLook(c.attr, c.blink_off, c.mode);
-    EXPECT_EQ(got, c.want) << c.name << ": pair " << got.pair << " bold " << got.bold << " reverse " << got.reverse
-                           << " blank " << got.blank;
+    EXPECT_EQ(got, c.want) << c.name << ": pair " << got.pair << " bold " << got.bold << " reverse "
+                           << got.reverse << " blank " << got.blank;
   }
 }
 
@@ -129,25 +167,56 @@ TEST(TerminalRenderRulesTest, CellGlyphs) {
     Glyph want;
   } cases[] = {
       {"a letter in red", 'a', red_on_black, false, ColourMode::kSixteen, {'a', red}},
-      {"the pointer rubbed out in black on black: a blank", 30, black_on_black, false, ColourMode::kSixteen,
+      {"the pointer rubbed out in black on black: a blank",
+       30,
+       black_on_black,
+       false,
+       ColourMode::kSixteen,
        {' ', black}},
-      {"gray on gray: a blank", 178, gray_on_gray, false, ColourMode::kSixteen, {' ', {kWhite, kWhite, false, false}}},
+      {"gray on gray: a blank",
+       178,
+       gray_on_gray,
+       false,
+       ColourMode::kSixteen,
+       {' ', {kWhite, kWhite, false, false}}},
       {"a blinking letter shown", 'B', blinking_red, false, ColourMode::kSixteen, {'B', red}},
-      {"a blinking letter hidden keeps its glyph in black", 'B', blinking_red, true, ColourMode::kSixteen,
+      {"a blinking letter hidden keeps its glyph in black",
+       'B',
+       blinking_red,
+       true,
+       ColourMode::kSixteen,
        {'B', black}},
-      {"hidden, white on blue", 'w', blinking_white_on_blue, true, ColourMode::kSixteen,
+      {"hidden, white on blue",
+       'w',
+       blinking_white_on_blue,
+       true,
+       ColourMode::kSixteen,
        {'w', {kBlue, kBlue, false, false}}},
       {"bytes 0 and 255 are blanks", 0xFF, red_on_black, false, ColourMode::kSixteen, {' ', red}},
-      {"dark gray on black, 8 colours: light gray, not a blank", 'd', dark_gray_on_black, false, ColourMode::kEight,
+      {"dark gray on black, 8 colours: light gray, not a blank",
+       'd',
+       dark_gray_on_black,
+       false,
+       ColourMode::kEight,
        {'d', {kWhite, kBlack, false, false}}},
-      {"mono: bright is bold, no colours", 'm', Attr::Make(14, 0, false), false, ColourMode::kMono,
+      {"mono: bright is bold, no colours",
+       'm',
+       Attr::Make(14, 0, false),
+       false,
+       ColourMode::kMono,
        {'m', {-1, -1, true, false}}},
-      {"mono: a hidden blink is a blank", 'h', blinking_red, true, ColourMode::kMono, {' ', {-1, -1, false, false}}},
+      {"mono: a hidden blink is a blank",
+       'h',
+       blinking_red,
+       true,
+       ColourMode::kMono,
+       {' ', {-1, -1, false, false}}},
   };
   for (const Case& c : cases) {
     Glyph got = CellGlyph(c.ch, c.attr, c.blink_off, c.mode);
-    EXPECT_EQ(got, c.want) << c.name << ": byte " << int(got.ch) << " pen " << int(got.pen.fg) << "/"
-                           << int(got.pen.bg) << " bold " << got.pen.bold << " reverse " << got.pen.reverse;
+    EXPECT_EQ(got, c.want) << c.name << ": byte " << int(got.ch) << " pen " << int(got.pen.fg)
+                           << "/" << int(got.pen.bg) << " bold " << got.pen.bold << " reverse "
+                           << got.pen.reverse;
   }
   // Blanks with the same backdrop look alike whatever their foreground.
   EXPECT_EQ(Backdrop(Pen{kRed, kBlack, false, false}), Backdrop(Pen{kWhite, kBlack, true, false}));

@@ -68,7 +68,9 @@ class ModelTerminal {
     }
   }
 
-  const Cell& At(int row, int col) const { return cells_[static_cast<std::size_t>(row * kCols + col)]; }
+  const Cell& At(int row, int col) const {
+    return cells_[static_cast<std::size_t>(row * kCols + col)];
+  }
   int Row() const { return row_; }
   int Col() const { return col_; }
   bool Scrolled() const { return scrolled_; }
@@ -111,7 +113,7 @@ class ModelTerminal {
     if (i >= s.size()) return i;
     char c = s[i];
     if (c == '(' || c == ')') return i + 2;  // character set: ignored
-    if (c == 'M') {                           // reverse index
+    if (c == 'M') {                          // reverse index
       pending_wrap_ = false;
       if (row_ > 0) {
         --row_;
@@ -157,12 +159,24 @@ class ModelTerminal {
         row_ = std::clamp(arg(0, 1), 1, kRows) - 1;
         col_ = std::clamp(arg(1, 1), 1, kCols) - 1;
         break;
-      case 'A': row_ = std::max(row_ - arg(0, 1), 0); break;
-      case 'B': row_ = std::min(row_ + arg(0, 1), kRows - 1); break;
-      case 'C': col_ = std::min(col_ + arg(0, 1), kCols - 1); break;
-      case 'D': col_ = std::max(col_ - arg(0, 1), 0); break;
-      case 'd': row_ = std::clamp(arg(0, 1), 1, kRows) - 1; break;
-      case 'G': col_ = std::clamp(arg(0, 1), 1, kCols) - 1; break;
+      case 'A':
+        row_ = std::max(row_ - arg(0, 1), 0);
+        break;
+      case 'B':
+        row_ = std::min(row_ + arg(0, 1), kRows - 1);
+        break;
+      case 'C':
+        col_ = std::min(col_ + arg(0, 1), kCols - 1);
+        break;
+      case 'D':
+        col_ = std::max(col_ - arg(0, 1), 0);
+        break;
+      case 'd':
+        row_ = std::clamp(arg(0, 1), 1, kRows) - 1;
+        break;
+      case 'G':
+        col_ = std::clamp(arg(0, 1), 1, kCols) - 1;
+        break;
       case 'X':
         for (int k = col_; k < std::min(col_ + arg(0, 1), kCols); ++k) Mut(row_, k) = Blank();
         break;
@@ -173,13 +187,19 @@ class ModelTerminal {
       case 'J':
         for (int r = 0; r < kRows; ++r)
           for (int k = 0; k < kCols; ++k)
-            if (r > row_ || (r == row_ && k >= col_) || (!p.empty() && p[0] == 2)) Mut(r, k) = Blank();
+            if (r > row_ || (r == row_ && k >= col_) || (!p.empty() && p[0] == 2))
+              Mut(r, k) = Blank();
         break;
-      case 'm': Sgr(p); break;
+      case 'm':
+        Sgr(p);
+        break;
       case 'h':
-      case 'l': break;  // modes (insert mode is never set)
-      case 't': break;  // window title stack
-      default: ADD_FAILURE() << "unexpected CSI " << final;
+      case 'l':
+        break;  // modes (insert mode is never set)
+      case 't':
+        break;  // window title stack
+      default:
+        ADD_FAILURE() << "unexpected CSI " << final;
     }
   }
 
@@ -298,14 +318,16 @@ struct Rig {
 
 using Picture = std::array<std::array<Glyph, 80>, 25>;
 
-void ExpectShows(const Rig& rig, const Picture& want, int crow, int ccol, bool last_cell_scrolls, int frame) {
+void ExpectShows(const Rig& rig, const Picture& want, int crow, int ccol, bool last_cell_scrolls,
+                 int frame) {
   for (int r = 0; r < 25; ++r) {
     for (int c = 0; c < 80; ++c) {
       if (last_cell_scrolls && r == 24 && c == 79) continue;  // never written there
       const Glyph& g = want[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
       const ModelTerminal::Cell& got = rig.term.At(r, c);
       char32_t wanted = BlankByte(g.ch) ? U' ' : kCp862Glyph[g.ch];
-      ASSERT_EQ(Looks(got.glyph, got.pen), Looks(wanted, g.pen)) << "frame " << frame << ", row " << r << ", column " << c;
+      ASSERT_EQ(Looks(got.glyph, got.pen), Looks(wanted, g.pen))
+          << "frame " << frame << ", row " << r << ", column " << c;
     }
   }
   ASSERT_FALSE(rig.term.Scrolled()) << "frame " << frame;
@@ -318,7 +340,8 @@ void ExpectShows(const Rig& rig, const Picture& want, int crow, int ccol, bool l
 // now and then the bottom-right cell; each followed by the update of the rows
 // touched and a cursor move.
 TEST(ScreenWriterTest, RandomUpdatesShowOnRealTerminalTypes) {
-  const char* types[] = {"xterm-256color", "tmux-256color", "screen", "xterm", "linux", "vt100", "vt220"};
+  const char* types[] = {"xterm-256color", "tmux-256color", "screen", "xterm",
+                         "linux",          "vt100",         "vt220"};
   int tried = 0;
   for (const char* type : types) {
     SCOPED_TRACE(type);
@@ -353,7 +376,10 @@ TEST(ScreenWriterTest, RandomUpdatesShowOnRealTerminalTypes) {
           uint8_t a = Attr::Make(pick(16), pick(8), pick(6) == 0);
           for (int x = c; x < std::min(80, c + len); ++x) {
             int g = pick(5);
-            ch[r][x] = g == 0 ? ' ' : g == 1 ? static_cast<uint8_t>(0x80 + pick(27)) : g == 2 ? 0xCD : static_cast<uint8_t>('a' + pick(26));
+            ch[r][x] = g == 0   ? ' '
+                       : g == 1 ? static_cast<uint8_t>(0x80 + pick(27))
+                       : g == 2 ? 0xCD
+                                : static_cast<uint8_t>('a' + pick(26));
             attr[r][x] = a;
           }
           rows |= 1u << r;
@@ -363,7 +389,8 @@ TEST(ScreenWriterTest, RandomUpdatesShowOnRealTerminalTypes) {
       if (frame % 7 == 0 || frame % 7 == 4) rows = (1u << 25) - 1;
       Picture want;
       for (int y = 0; y < 25; ++y)
-        for (int x = 0; x < 80; ++x) want[y][x] = CellGlyph(ch[y][x], attr[y][x], blink_off, rig.mode);
+        for (int x = 0; x < 80; ++x)
+          want[y][x] = CellGlyph(ch[y][x], attr[y][x], blink_off, rig.mode);
       int crow = pick(25), ccol = pick(80);
       rig.Draw(want, crow, ccol, rows);
       ExpectShows(rig, want, crow, ccol, info->caps.last_cell_scrolls, frame);
@@ -402,12 +429,14 @@ TEST(ScreenWriterTest, ARightKeyOfTheSequenceDrillCostsFewBytes) {
     for (const Case& k : cases) {
       SCOPED_TRACE(std::string(type) + " " + k.name);
       Rig rig(*info);
-      const uint8_t yellow = Attr::Make(14, 0, false), red = Attr::Make(4, 0, false), black = Attr::Make(0, 0, false);
+      const uint8_t yellow = Attr::Make(14, 0, false), red = Attr::Make(4, 0, false),
+                    black = Attr::Make(0, 0, false);
       std::array<std::array<uint8_t, 80>, 25> ch{}, attr{};
       for (auto& row : ch) row.fill(' ');
       for (auto& row : attr) row.fill(Attr::Make(7, 0, false));
       const int seq_row = 7, ptr_row = 8;  // rows 8 and 9 of the screen
-      for (int x = 3; x < 44; ++x) ch[seq_row][x] = static_cast<uint8_t>('a' + x % 26), attr[seq_row][x] = yellow;
+      for (int x = 3; x < 44; ++x)
+        ch[seq_row][x] = static_cast<uint8_t>('a' + x % 26), attr[seq_row][x] = yellow;
       int ptr = k.step > 0 ? 3 : 43;
       ch[ptr_row][ptr] = 30;
       attr[ptr_row][ptr] = red;
@@ -421,7 +450,7 @@ TEST(ScreenWriterTest, ARightKeyOfTheSequenceDrillCostsFewBytes) {
       std::size_t most = 0;
       for (int key = 0; key < 30; ++key) {
         ch[seq_row][ptr] = 178, attr[seq_row][ptr] = red;  // the done mark
-        attr[ptr_row][ptr] = black;                         // the pointer rubbed out
+        attr[ptr_row][ptr] = black;                        // the pointer rubbed out
         ptr += k.step;
         ch[ptr_row][ptr] = 30, attr[ptr_row][ptr] = red;
         Picture want = picture();

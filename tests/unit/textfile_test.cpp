@@ -163,8 +163,8 @@ TEST_F(TextFileTest, RowIsTheLowByteOfLnAndRowsOffTheScreenAreIgnored) {
   struct Case {
     int16_t ln;
     int row;  // 0: positioning ignored, the line follows the previous one
-  } cases[] = {{2, 2},   {23, 23}, {25, 25},  {258, 2}, {263, 7},  {-253, 3},
-               {0, 0},   {26, 0},  {256, 0},  {-1, 0},  {-32768, 0}, {1000, 0}};
+  } cases[] = {{2, 2}, {23, 23}, {25, 25}, {258, 2}, {263, 7},    {-253, 3},
+               {0, 0}, {26, 0},  {256, 0}, {-1, 0},  {-32768, 0}, {1000, 0}};
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << "LN " << k.ln);
     Restart();
@@ -197,7 +197,8 @@ TEST_F(TextFileTest, RecordsBeyondTheEndLeaveError100PendingAndSilenceText) {
     SCOPED_TRACE(k.name);
     Restart();
     std::vector<Record> recs;
-    for (int n = 0; n < 5; ++n) recs.push_back({static_cast<int16_t>(10 + n), "rec" + std::to_string(n)});
+    for (int n = 0; n < 5; ++n)
+      recs.push_back({static_cast<int16_t>(10 + n), "rec" + std::to_string(n)});
     test::WriteBtDat(dir / "BT.DAT", recs);
     if (k.extra_bytes > 0) {
       std::ofstream out(dir / "BT.DAT", std::ios::binary | std::ios::app);
@@ -231,7 +232,8 @@ TEST_F(TextFileTest, RecordsBeyondTheEndLeaveError100PendingAndSilenceText) {
     EXPECT_EQ(Cells(30, 2, 5), Dots(5));
     EXPECT_EQ(con().CursorCol(), 30);
     Show(0, 1);
-    EXPECT_EQ(Cells(5, 10, 4), std::find(k.shown.begin(), k.shown.end(), 0) != k.shown.end() ? "rec0" : Dots(4));
+    EXPECT_EQ(Cells(5, 10, 4),
+              std::find(k.shown.begin(), k.shown.end(), 0) != k.shown.end() ? "rec0" : Dots(4));
   }
 }
 
@@ -270,7 +272,7 @@ TEST_F(TextFileTest, LessonFileOneRecordShortStopsWithError100BackAtTheMenu) {
       EXPECT_EQ(CellsText(page, 5, 23, 4), "R109");
       EXPECT_EQ(CellsText(page, 60, 24, 4), "PgDn");  // the prompt shows
     } else {
-      EXPECT_EQ(CellsText(page, 5, 23, 4), "    ");   // the missing line
+      EXPECT_EQ(CellsText(page, 5, 23, 4), "    ");                 // the missing line
       EXPECT_EQ(CellsText(page, 8, 24, 66), std::string(66, ' '));  // the prompt is silenced too
       EXPECT_EQ(keys.KeysLeft(), 1u);  // stopped before the menu read its key
       // The menu background was cleared red, its banner never written.

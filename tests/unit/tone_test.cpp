@@ -38,7 +38,8 @@ std::vector<int16_t> Samples(SquareWave& w, int n, int16_t amp = kAmp) {
 }
 
 // Indexes of the samples where the wave goes from low to high.
-std::vector<size_t> RisingEdges(const std::vector<int16_t>& v, size_t from = 0, size_t to = SIZE_MAX) {
+std::vector<size_t> RisingEdges(const std::vector<int16_t>& v, size_t from = 0,
+                                size_t to = SIZE_MAX) {
   std::vector<size_t> edges;
   to = std::min(to, v.size());
   for (size_t i = from + 1; i < to; ++i)
@@ -238,7 +239,8 @@ TEST(ToneTest, DummyDriverOpensPlaysAndStops) {
   tone.NoSound();
   int64_t sounded_at_stop = tone.SamplesSounded();
   int64_t played_at_stop = tone.SamplesPlayed();
-  ASSERT_TRUE(WaitFor([&] { return tone.SamplesPlayed() >= played_at_stop + 4 * Tone::kBufferSamples; }));
+  ASSERT_TRUE(
+      WaitFor([&] { return tone.SamplesPlayed() >= played_at_stop + 4 * Tone::kBufferSamples; }));
   // At most the buffer being filled when NoSound came still carries the tone.
   EXPECT_LE(tone.SamplesSounded() - sounded_at_stop, Tone::kBufferSamples);
 
@@ -271,7 +273,8 @@ bool Mapped(const std::string& prefix) {
   std::ifstream maps("/proc/self/maps");
   for (std::string line; std::getline(maps, line);) {
     auto slash = line.rfind('/');
-    if (slash != std::string::npos && line.compare(slash + 1, prefix.size(), prefix) == 0) return true;
+    if (slash != std::string::npos && line.compare(slash + 1, prefix.size(), prefix) == 0)
+      return true;
   }
   return false;
 }
@@ -302,7 +305,8 @@ TEST(ToneTest, LibraryComesWithTheFirstSoundAndTheDeviceGoesAfterASilence) {
           // Open through the silence, then given back: no audio thread is left.
           std::this_thread::sleep_for(std::chrono::milliseconds(Tone::kIdleCloseMs / 2));
           fails |= tone.Audible() ? 0 : 8;
-          fails |= WaitFor([&] { return !tone.Audible(); }, std::chrono::milliseconds(Tone::kIdleCloseMs + 2000))
+          fails |= WaitFor([&] { return !tone.Audible(); },
+                           std::chrono::milliseconds(Tone::kIdleCloseMs + 2000))
                        ? 0
                        : 16;
           fails |= WaitFor([&] { return Threads() == threads_before; }) ? 0 : 32;
@@ -331,7 +335,8 @@ TEST(ToneTest, DeviceThatCannotOpenStaysSilentAndQuiet) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.driver);
     ScopedEnv driver("SDL_AUDIODRIVER", c.driver);
-    ScopedEnv device("AUDIODEV", c.alsa_device ? std::optional<std::string>(c.alsa_device) : std::nullopt);
+    ScopedEnv device("AUDIODEV",
+                     c.alsa_device ? std::optional<std::string>(c.alsa_device) : std::nullopt);
     CapturedOutput out;
     {
       Tone tone;
@@ -382,7 +387,8 @@ TEST(ToneTest, DiskDriverOutputHasTheRequestedFrequency) {
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
       tone.NoSound();
       int64_t played = tone.SamplesPlayed();
-      ASSERT_TRUE(WaitFor([&] { return tone.SamplesPlayed() >= played + 3 * Tone::kBufferSamples; }));
+      ASSERT_TRUE(
+          WaitFor([&] { return tone.SamplesPlayed() >= played + 3 * Tone::kBufferSamples; }));
       tone.Close();
     }
     std::ifstream in(file, std::ios::binary);
@@ -395,11 +401,14 @@ TEST(ToneTest, DiskDriverOutputHasTheRequestedFrequency) {
     while (first < v.size() && v[first] == 0) ++first;
     while (last > first && v[last - 1] == 0) --last;
     ASSERT_LT(first, last) << "no tone in the output";
-    for (size_t i = first; i < last; ++i) ASSERT_TRUE(v[i] == kAmp || v[i] == -kAmp) << "sample " << i;
-    EXPECT_GE(v.size() - last, static_cast<size_t>(Tone::kBufferSamples)) << "the tone did not stop";
+    for (size_t i = first; i < last; ++i)
+      ASSERT_TRUE(v[i] == kAmp || v[i] == -kAmp) << "sample " << i;
+    EXPECT_GE(v.size() - last, static_cast<size_t>(Tone::kBufferSamples))
+        << "the tone did not stop";
     std::vector<size_t> edges = RisingEdges(v, first, last);
     ASSERT_GE(edges.size(), 5u);
-    for (size_t i = 1; i < edges.size(); ++i) ASSERT_EQ(edges[i] - edges[i - 1], size_t(kRate / hz));
+    for (size_t i = 1; i < edges.size(); ++i)
+      ASSERT_EQ(edges[i] - edges[i - 1], size_t(kRate / hz));
     // About the 200 ms asked for: loose bounds, the machine may be busy.
     double ms = 1000.0 * double(last - first) / kRate;
     EXPECT_GT(ms, 60.0);

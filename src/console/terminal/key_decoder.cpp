@@ -25,31 +25,67 @@ bool IsFinal(uint8_t b) { return b >= 0x40 && b <= 0x7E; }
 // Scan code of the vt220-style CSI n ~ keys (and rxvt's n $, n ^, n @); 0 for none.
 uint8_t TildeKey(int n) {
   switch (n) {
-    case 1: case 7: return scan::kHome;
-    case 2: return scan::kIns;
-    case 3: return scan::kDel;
-    case 4: case 8: return scan::kEnd;
-    case 5: return scan::kPgUp;
-    case 6: return scan::kPgDn;
-    case 11: case 12: case 13: case 14: case 15: return static_cast<uint8_t>(scan::kF1 + n - 11);
-    case 17: case 18: case 19: case 20: case 21: return static_cast<uint8_t>(scan::kF1 + 5 + n - 17);
-    case 23: return scan::kF11;
-    case 24: return scan::kF12;
-    default: return 0;
+    case 1:
+    case 7:
+      return scan::kHome;
+    case 2:
+      return scan::kIns;
+    case 3:
+      return scan::kDel;
+    case 4:
+    case 8:
+      return scan::kEnd;
+    case 5:
+      return scan::kPgUp;
+    case 6:
+      return scan::kPgDn;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+      return static_cast<uint8_t>(scan::kF1 + n - 11);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+      return static_cast<uint8_t>(scan::kF1 + 5 + n - 17);
+    case 23:
+      return scan::kF11;
+    case 24:
+      return scan::kF12;
+    default:
+      return 0;
   }
 }
 
 // Scan code of a cursor or function key named by its final letter (CSI or SS3).
 uint8_t LetterKey(uint8_t f) {
   switch (f) {
-    case 'A': case 'a': return scan::kUp;
-    case 'B': case 'b': return scan::kDown;
-    case 'C': case 'c': return scan::kRight;
-    case 'D': case 'd': return scan::kLeft;
-    case 'H': return scan::kHome;
-    case 'F': return scan::kEnd;
-    case 'P': case 'Q': case 'R': case 'S': return static_cast<uint8_t>(scan::kF1 + (f - 'P'));
-    default: return 0;
+    case 'A':
+    case 'a':
+      return scan::kUp;
+    case 'B':
+    case 'b':
+      return scan::kDown;
+    case 'C':
+    case 'c':
+      return scan::kRight;
+    case 'D':
+    case 'd':
+      return scan::kLeft;
+    case 'H':
+      return scan::kHome;
+    case 'F':
+      return scan::kEnd;
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
+      return static_cast<uint8_t>(scan::kF1 + (f - 'P'));
+    default:
+      return 0;
   }
 }
 
@@ -259,8 +295,9 @@ void KeyDecoder::DispatchCsi(uint8_t f, std::string& keys) {
   std::string_view params(seq_);
   params.remove_prefix(2);
   Reset();
-  if (!params.empty() && (params[0] == '<' || params[0] == '>' || params[0] == '?' || params[0] == '='))
-    return;  // mouse reports and terminal replies carry a private marker
+  if (!params.empty() &&
+      (params[0] == '<' || params[0] == '>' || params[0] == '?' || params[0] == '='))
+    return;        // mouse reports and terminal replies carry a private marker
   int first = -1;  // the first parameter, -1 when absent
   for (char c : params) {
     if (c < '0' || c > '9') break;
@@ -290,15 +327,32 @@ void KeyDecoder::DispatchSs3(uint8_t f, std::string& keys) {
     return;
   }
   switch (f) {
-    case 'M': keys.push_back(13); return;
-    case 'j': keys.push_back('*'); return;
-    case 'k': keys.push_back('+'); return;
-    case 'l': keys.push_back(','); return;
-    case 'm': keys.push_back('-'); return;
-    case 'n': keys.push_back('.'); return;
-    case 'o': keys.push_back('/'); return;
-    case 'X': keys.push_back('='); return;
-    default: break;
+    case 'M':
+      keys.push_back(13);
+      return;
+    case 'j':
+      keys.push_back('*');
+      return;
+    case 'k':
+      keys.push_back('+');
+      return;
+    case 'l':
+      keys.push_back(',');
+      return;
+    case 'm':
+      keys.push_back('-');
+      return;
+    case 'n':
+      keys.push_back('.');
+      return;
+    case 'o':
+      keys.push_back('/');
+      return;
+    case 'X':
+      keys.push_back('=');
+      return;
+    default:
+      break;
   }
   uint8_t code = LetterKey(f);
   if (code != 0) Extended(keys, code);

@@ -9,7 +9,8 @@ namespace dk::term {
 namespace {
 
 // Curses colour numbers (the same on every curses).
-constexpr int kBlack = 0, kRed = 1, kGreen = 2, kYellow = 3, kBlue = 4, kMagenta = 5, kCyan = 6, kWhite = 7;
+constexpr int kBlack = 0, kRed = 1, kGreen = 2, kYellow = 3, kBlue = 4, kMagenta = 5, kCyan = 6,
+              kWhite = 7;
 
 // PC order: black, blue, green, cyan, red, magenta, brown, light gray.
 constexpr int kPcToCurses[8] = {kBlack, kBlue, kGreen, kCyan, kRed, kMagenta, kYellow, kWhite};
@@ -53,11 +54,13 @@ std::vector<PairDef> ColourPairs(ColourMode mode) {
   std::vector<PairDef> pairs;
   if (mode == ColourMode::kSixteen) {
     for (int bg = 0; bg < 8; ++bg)
-      for (int fg = 0; fg < 16; ++fg) pairs.push_back({SixteenPair(fg, bg), CursesColour(fg), CursesColour(bg)});
+      for (int fg = 0; fg < 16; ++fg)
+        pairs.push_back({SixteenPair(fg, bg), CursesColour(fg), CursesColour(bg)});
   } else if (mode == ColourMode::kEight) {
     for (int bg = 0; bg < 8; ++bg)
       for (int fg = 0; fg < 8; ++fg)
-        if (EightPair(fg, bg) != 0) pairs.push_back({EightPair(fg, bg), CursesColour(fg), CursesColour(bg)});
+        if (EightPair(fg, bg) != 0)
+          pairs.push_back({EightPair(fg, bg), CursesColour(fg), CursesColour(bg)});
   }
   return pairs;
 }
@@ -111,14 +114,15 @@ Glyph CellGlyph(uint8_t ch, uint8_t attr, bool blink_off, ColourMode mode) {
   // A steady cell in its background colour shows nothing: a blank, which needs no
   // pen of its own. The hidden half of a blink keeps its glyph in foreground =
   // background, so the cell stays what it is and only its colours toggle.
-  bool invisible = mode != ColourMode::kMono && g.pen.fg == g.pen.bg && !g.pen.bold && !(blink_off && Attr::Blink(attr));
+  bool invisible = mode != ColourMode::kMono && g.pen.fg == g.pen.bg && !g.pen.bold &&
+                   !(blink_off && Attr::Blink(attr));
   g.ch = look.blank || invisible || BlankByte(ch) ? ' ' : ch;
   return g;
 }
 
 std::string TooSmallMessage(int cols, int rows) {
-  return "Please make the terminal at least 80x25; it is " + std::to_string(cols) + "x" + std::to_string(rows) +
-         " now.";
+  return "Please make the terminal at least 80x25; it is " + std::to_string(cols) + "x" +
+         std::to_string(rows) + " now.";
 }
 
 std::string StripPadding(std::string_view cap) {

@@ -79,7 +79,9 @@ inline constexpr int64_t kBlinkHalfPeriodMs = 267;
 // True in the hidden half of the blink at steady-clock time ms.
 constexpr bool BlinkHidden(int64_t ms) { return (ms / kBlinkHalfPeriodMs) % 2 == 1; }
 // When the blink phase next changes after ms.
-constexpr int64_t NextBlinkChange(int64_t ms) { return (ms / kBlinkHalfPeriodMs + 1) * kBlinkHalfPeriodMs; }
+constexpr int64_t NextBlinkChange(int64_t ms) {
+  return (ms / kBlinkHalfPeriodMs + 1) * kBlinkHalfPeriodMs;
+}
 
 // The one line shown while the terminal is smaller than 80x25.
 std::string TooSmallMessage(int cols, int rows);

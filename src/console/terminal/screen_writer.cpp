@@ -23,8 +23,10 @@ struct Utf8Table {
   Utf8Table() {
     for (int b = 0; b < 256; ++b) {
       std::string s;
-      AppendUtf8(s, BlankByte(static_cast<uint8_t>(b)) ? U' ' : kCp862Glyph[static_cast<std::size_t>(b)]);
-      for (std::size_t k = 0; k < s.size() && k < 4; ++k) bytes[static_cast<std::size_t>(b)][k] = s[k];
+      AppendUtf8(
+          s, BlankByte(static_cast<uint8_t>(b)) ? U' ' : kCp862Glyph[static_cast<std::size_t>(b)]);
+      for (std::size_t k = 0; k < s.size() && k < 4; ++k)
+        bytes[static_cast<std::size_t>(b)][k] = s[k];
       size[static_cast<std::size_t>(b)] = static_cast<uint8_t>(s.size());
     }
   }
@@ -40,7 +42,8 @@ void Repeat(const std::string& s, int n, std::string& out) {
 }
 
 // The shorter of n single steps and one parameterised move; false when neither exists.
-bool Steps(const std::string& one, const std::function<std::string(int)>& many, int n, std::string& out) {
+bool Steps(const std::string& one, const std::function<std::string(int)>& many, int n,
+           std::string& out) {
   std::string by_one, by_many;
   bool has_one = !one.empty(), has_many = static_cast<bool>(many);
   if (has_one) Repeat(one, n, by_one);
@@ -77,8 +80,8 @@ bool ScreenWriter::Same(const Shown& s, const Glyph& g) {
 void ScreenWriter::UsePen(const Pen& want, std::string& out) {
   if (pen_known_ && pen_ == want) return;
   // Attributes and the default colours come back only through sgr0.
-  if (!pen_known_ || (pen_.bold && !want.bold) || (pen_.reverse && !want.reverse) || (want.fg < 0 && pen_.fg >= 0) ||
-      (want.bg < 0 && pen_.bg >= 0)) {
+  if (!pen_known_ || (pen_.bold && !want.bold) || (pen_.reverse && !want.reverse) ||
+      (want.fg < 0 && pen_.fg >= 0) || (want.bg < 0 && pen_.bg >= 0)) {
     out += caps_.sgr0;
     pen_ = Pen{};
     pen_known_ = true;
@@ -151,9 +154,11 @@ void ScreenWriter::MoveTo(int row, int col, std::string& out) {
   std::string best = caps_.cup(row, col);
   if (row_ >= 0) {
     std::string path;
-    if (Vertical(row_, row, path) && Across(row, col_, col, path) && path.size() < best.size()) best = std::move(path);
+    if (Vertical(row_, row, path) && Across(row, col_, col, path) && path.size() < best.size())
+      best = std::move(path);
     path = caps_.cr;
-    if (col < col_ && Vertical(row_, row, path) && Across(row, 0, col, path) && path.size() < best.size())
+    if (col < col_ && Vertical(row_, row, path) && Across(row, 0, col, path) &&
+        path.size() < best.size())
       best = std::move(path);
   }
   out += best;
@@ -177,7 +182,8 @@ void ScreenWriter::DrawRow(int row, const Glyph* cells, std::string& out) {
     const bool blank = BlankByte(want.ch);
     if (blank && CanErase(want.pen) && (caps_.ech || !caps_.el.empty())) {
       int end = c, changed = 0;
-      while (end < kCols && BlankByte(cells[end].ch) && Backdrop(cells[end].pen) == Backdrop(want.pen)) {
+      while (end < kCols && BlankByte(cells[end].ch) &&
+             Backdrop(cells[end].pen) == Backdrop(want.pen)) {
         if (!Same(At(row, end), cells[end])) ++changed;
         ++end;
       }

@@ -56,7 +56,9 @@ class ScreenWriter {
   };
 
   Shown& At(int row, int col) { return shown_[static_cast<std::size_t>(row * kCols + col)]; }
-  const Shown& At(int row, int col) const { return shown_[static_cast<std::size_t>(row * kCols + col)]; }
+  const Shown& At(int row, int col) const {
+    return shown_[static_cast<std::size_t>(row * kCols + col)];
+  }
   static bool Same(const Shown& s, const Glyph& g);
   void UsePen(const Pen& want, std::string& out);
   void UseBackdrop(const Pen& want, std::string& out);

@@ -49,7 +49,8 @@ constexpr std::size_t kQueueLimit = 4096;
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
 // Signals whose handling this file (or a library) may change, put back by Restore.
-constexpr int kSavedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
+constexpr int kSavedSignals[] = {SIGINT,  SIGTERM, SIGHUP, SIGWINCH, SIGTSTP,
+                                 SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
 
 // What the signal handlers see. Only one TerminalPlatform holds the terminal.
 volatile sig_atomic_t g_stop_signal = 0;
@@ -141,7 +142,7 @@ struct TerminalPlatform::Impl {
   int first_rows = 0, first_cols = 0, asked_rows = 0, asked_cols = 0;
   bool too_small = false;
   bool blink_hidden = false;
-  uint32_t blink_rows = 0;  // rows holding blinking cells (bit r-1 for row r)
+  uint32_t blink_rows = 0;       // rows holding blinking cells (bit r-1 for row r)
   std::string rmcup, exit_tail;  // sent on the way out
   // Bytes waiting to be sent with the next update, so that a start or a resize
   // reaches the terminal in one write (kept for its capacity).
@@ -172,7 +173,8 @@ struct TerminalPlatform::Impl {
     for (int s : kStopSignals) sigaddset(&block, s);
     sigaddset(&block, SIGWINCH);
     ::pthread_sigmask(SIG_BLOCK, &block, &old_mask);
-    for (std::size_t k = 0; k < std::size(kSavedSignals); ++k) ::sigaction(kSavedSignals[k], nullptr, &old_actions[k]);
+    for (std::size_t k = 0; k < std::size(kSavedSignals); ++k)
+      ::sigaction(kSavedSignals[k], nullptr, &old_actions[k]);
 
     try {
       SetUpTerminal();
@@ -209,7 +211,8 @@ struct TerminalPlatform::Impl {
     // Raw bytes, one at a time, no translation of CR, no flow control, and output
     // sent as it is (a line feed only moves down).
     struct termios t = saved;
-    t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | INPCK);
+    t.c_iflag &=
+        ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | INPCK);
     t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
     t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     t.c_cc[VMIN] = 1;
@@ -281,15 +284,17 @@ struct TerminalPlatform::Impl {
     g_crash.active = 0;
     tone.NoSound();
     tone.Close();
-    for (std::size_t k = 0; k < std::size(kSavedSignals); ++k) ::sigaction(kSavedSignals[k], &old_actions[k], nullptr);
+    for (std::size_t k = 0; k < std::size(kSavedSignals); ++k)
+      ::sigaction(kSavedSignals[k], &old_actions[k], nullptr);
     g_wake_write = -1;
 
     bool alive = !gone && Alive();
     if (alive) {
       // Without an alternate screen the course's screen stays: the shell goes on
       // below it.
-      std::string out = rmcup.empty() ? writer->Caps().cup(std::max(term_rows, 1) - 1, 0) + "\r\n" + exit_tail
-                                      : rmcup + exit_tail;
+      std::string out = rmcup.empty()
+                            ? writer->Caps().cup(std::max(term_rows, 1) - 1, 0) + "\r\n" + exit_tail
+                            : rmcup + exit_tail;
       // A window grown for the course gets its own size back, unless the user has
       // resized it since.
       if (asked_rows > 0 && term_rows == asked_rows && term_cols == asked_cols)
@@ -305,7 +310,9 @@ struct TerminalPlatform::Impl {
 
   // False when the terminal has hung up (its other side closed).
   bool Alive() const {
-    struct pollfd p {out_fd, POLLOUT, 0};
+    struct pollfd p {
+      out_fd, POLLOUT, 0
+    };
     if (::poll(&p, 1, 0) < 0) return false;
     return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0;
   }
@@ -479,7 +486,8 @@ struct TerminalPlatform::Impl {
 
 TerminalPlatform::TerminalPlatform(Console& con) : impl_(std::make_unique<Impl>(con)) {}
 
-TerminalPlatform::TerminalPlatform(Console& con, int in_fd, int out_fd) : impl_(std::make_unique<Impl>(con)) {
+TerminalPlatform::TerminalPlatform(Console& con, int in_fd, int out_fd)
+    : impl_(std::make_unique<Impl>(con)) {
   impl_->given_fds = true;
   impl_->in_fd = in_fd;
   impl_->out_fd = out_fd;
@@ -505,7 +513,9 @@ bool TerminalPlatform::KeyPressed() {
   return !impl_->queue.empty();
 }
 
-void TerminalPlatform::SetKeyPollWait(int microseconds) { impl_->poll_wait_us = std::max(microseconds, 0); }
+void TerminalPlatform::SetKeyPollWait(int microseconds) {
+  impl_->poll_wait_us = std::max(microseconds, 0);
+}
 
 void TerminalPlatform::Sound(int hz) {
   impl_->Start();

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #define NCURSES_NOMACROS
 #include <curses.h>
@@ -105,7 +105,8 @@ bool LoadTermInfo(int fd, TermInfo& info, std::string& error) {
   int err = 0;
   if (::setupterm(nullptr, fd, &err) != OK) {
     const char* t = std::getenv("TERM");
-    error = std::string("Daktilorama does not know the terminal type ") + (t ? t : "(TERM is not set)");
+    error =
+        std::string("Daktilorama does not know the terminal type ") + (t ? t : "(TERM is not set)");
     return false;
   }
   TermCaps caps;

@@ -68,7 +68,8 @@ const SdlApi* Sdl() {
     void* lib = ::dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
     if (lib == nullptr) return;
     g_library_loaded = true;
-    ok = Resolve(lib, api.SetHint, "SDL_SetHint") && Resolve(lib, api.InitSubSystem, "SDL_InitSubSystem") &&
+    ok = Resolve(lib, api.SetHint, "SDL_SetHint") &&
+         Resolve(lib, api.InitSubSystem, "SDL_InitSubSystem") &&
          Resolve(lib, api.QuitSubSystem, "SDL_QuitSubSystem") &&
          Resolve(lib, api.OpenAudioDevice, "SDL_OpenAudioDevice") &&
          Resolve(lib, api.PauseAudioDevice, "SDL_PauseAudioDevice") &&
@@ -239,7 +240,8 @@ struct Tone::Impl {
   // Waits up to `limit` for the outcome of an open under way; true when open.
   bool AwaitOpen(std::chrono::milliseconds limit) {
     std::unique_lock lock(mutex);
-    changed.wait_for(lock, limit, [this] { return state != State::kOpening && state != State::kClosing; });
+    changed.wait_for(lock, limit,
+                     [this] { return state != State::kOpening && state != State::kClosing; });
     return state == State::kOpen;
   }
 
@@ -254,7 +256,8 @@ struct Tone::Impl {
     if (state != State::kClosed && state != State::kFailed) {
       stop = true;
       changed.notify_all();
-      if (!changed.wait_for(lock, limit, [this] { return state == State::kClosed || state == State::kFailed; })) {
+      if (!changed.wait_for(
+              lock, limit, [this] { return state == State::kClosed || state == State::kFailed; })) {
         lock.unlock();
         helper.detach();
         return false;
