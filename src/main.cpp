@@ -1,4 +1,4 @@
-// Daktilorama: a touch-typing course for the terminal.
+// Daktilorama: a touch-typing course, in the terminal or in a window of its own.
 #include <unistd.h>
 
 #include <csignal>
@@ -12,6 +12,7 @@
 #include "console/terminal/terminal_platform.hpp"
 #include "shell/command_line.hpp"
 #include "shell/menus.hpp"
+#include "window/window_platform.hpp"
 
 namespace {
 
@@ -25,6 +26,28 @@ std::string ExecutableDir() {
   return slash == std::string::npos ? std::string{} : p.substr(0, slash);
 }
 
+// Runs the course on `platform` and gives the terminal or the window back on
+// every way out; the exit code (a stop by a signal raises it again).
+template <class FrontEnd>
+int RunCourse(FrontEnd& platform) {
+  dk::InstallPlatform(&platform);
+  int code = 0;
+  try {
+    code = dk::RunProgram();
+    platform.Restore();
+  } catch (const dk::ProgramStop& stop) {
+    platform.Restore();
+    if (!stop.message.empty()) std::fprintf(stderr, "%s\n", stop.message.c_str());
+    if (stop.signal != 0) {
+      std::signal(stop.signal, SIG_DFL);
+      std::raise(stop.signal);
+    }
+    code = stop.exit_code;
+  }
+  dk::InstallPlatform(nullptr);
+  return code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -34,8 +57,8 @@ int main(int argc, char** argv) {
   std::string exe_dir = ExecutableDir();
   dk::DataDirs() = {exe_dir + "/data", exe_dir + "/../share/daktilorama", DK_INSTALL_DATA_DIR};
 
-  // --help and --version answer without touching the terminal; any other argument
-  // is refused and the course does not start.
+  // --help and --version answer without touching the terminal; an argument that is
+  // not an option is refused and the course does not start.
   std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
   dk::CommandLine cl = dk::ParseCommandLine(args, dk::DataDirs());
   if (cl.action != dk::CommandLine::Action::Run) {
@@ -48,21 +71,18 @@ int main(int argc, char** argv) {
     return cl.exit_code;
   }
 
-  dk::term::TerminalPlatform terminal(dk::CON());
-  dk::InstallPlatform(&terminal);
-  int code = 0;
-  try {
-    code = dk::RunProgram();
-    terminal.Restore();
-  } catch (const dk::ProgramStop& stop) {
-    terminal.Restore();
-    if (!stop.message.empty()) std::fprintf(stderr, "%s\n", stop.message.c_str());
-    if (stop.signal != 0) {
-      std::signal(stop.signal, SIG_DFL);
-      std::raise(stop.signal);
+  // A start from a terminal runs there; one from a desktop menu or a file manager
+  // (no terminal on standard input and output) opens a window.
+  if (dk::ChooseFrontEnd(cl.front_end, ::isatty(0) == 1, ::isatty(1) == 1) ==
+      dk::CommandLine::FrontEnd::kWindow) {
+    dk::window::WindowPlatform window(dk::CON());
+    std::string error;
+    if (!window.Open(error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 1;
     }
-    code = stop.exit_code;
+    return RunCourse(window);
   }
-  dk::InstallPlatform(nullptr);
-  return code;
+  dk::term::TerminalPlatform terminal(dk::CON());
+  return RunCourse(terminal);
 }

@@ -1,5 +1,6 @@
-// The program's command line: the course itself takes no arguments; --help and
-// --version answer and end, anything else is refused before the terminal is touched.
+// The program's command line: --window or --terminal choose where the course runs;
+// --help and --version answer and end; anything else is refused before the
+// terminal or a window is touched.
 #pragma once
 
 #include <span>
@@ -11,10 +12,14 @@ namespace dk {
 
 struct CommandLine {
   enum class Action { Run, Help, Version, Refuse };
+  // Where the course runs: kAuto is the terminal when standard input and output
+  // are terminals, else a window.
+  enum class FrontEnd { kAuto, kTerminal, kWindow };
   Action action = Action::Run;
   std::string
       text;  // what to print: to standard output for Help and Version, to standard error for Refuse
-  int exit_code = 0;  // for everything but Run
+  int exit_code = 0;                     // for everything but Run
+  FrontEnd front_end = FrontEnd::kAuto;  // for Run
 };
 
 // `args` are the arguments after the program name; `data_dirs` the folders the
@@ -22,6 +27,10 @@ struct CommandLine {
 // ones that exist).
 CommandLine ParseCommandLine(std::span<const std::string_view> args,
                              const std::vector<std::string>& data_dirs);
+
+// The front end a kAuto start runs in, given whether standard input and output
+// are terminals.
+CommandLine::FrontEnd ChooseFrontEnd(CommandLine::FrontEnd asked, bool stdin_tty, bool stdout_tty);
 
 // The version the program was built as.
 std::string_view Version();

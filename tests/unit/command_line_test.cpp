@@ -10,6 +10,7 @@ namespace dk {
 namespace {
 
 using Action = CommandLine::Action;
+using FrontEnd = CommandLine::FrontEnd;
 
 CommandLine Parse(std::vector<std::string_view> args, const std::vector<std::string>& dirs = {}) {
   return ParseCommandLine(args, dirs);
@@ -20,13 +21,21 @@ TEST(CommandLine, ActionsAndExitCodes) {
     std::vector<std::string_view> args;
     Action action;
     int exit_code;
+    FrontEnd front_end = FrontEnd::kAuto;
   } cases[] = {
       {{}, Action::Run, 0},
       {{"--help"}, Action::Help, 0},
       {{"--version"}, Action::Version, 0},
       {{"--version", "--help"}, Action::Help, 0},
       {{"--help", "--help"}, Action::Help, 0},
-      // The course takes no arguments: anything else is refused, even beside --help.
+      {{"--window"}, Action::Run, 0, FrontEnd::kWindow},
+      {{"--terminal"}, Action::Run, 0, FrontEnd::kTerminal},
+      {{"--window", "--window"}, Action::Run, 0, FrontEnd::kWindow},
+      {{"--window", "--help"}, Action::Help, 0, FrontEnd::kAuto},
+      // The two front ends at once is a contradiction, not a last-one-wins.
+      {{"--window", "--terminal"}, Action::Refuse, 2},
+      {{"--terminal", "--window"}, Action::Refuse, 2},
+      // Anything else is refused, even beside --help.
       {{"BT.DAT"}, Action::Refuse, 2},
       {{"-h"}, Action::Refuse, 2},
       {{"--help=all"}, Action::Refuse, 2},
@@ -34,6 +43,8 @@ TEST(CommandLine, ActionsAndExitCodes) {
       {{""}, Action::Refuse, 2},
       {{"--help", "x"}, Action::Refuse, 2},
       {{"--vers"}, Action::Refuse, 2},
+      {{"--win"}, Action::Refuse, 2},
+      {{"--window=yes"}, Action::Refuse, 2},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -44,6 +55,7 @@ TEST(CommandLine, ActionsAndExitCodes) {
     EXPECT_EQ(cl.exit_code, c.exit_code);
     if (c.action == Action::Run) {
       EXPECT_EQ(cl.text, "");
+      EXPECT_EQ(cl.front_end, c.front_end);
     }
   }
 }
@@ -60,6 +72,27 @@ TEST(CommandLine, RefusalIsOneLineNamingTheArgumentWithControlsEscaped) {
   EXPECT_EQ(cl.text.find('\x07'), std::string::npos);
   EXPECT_EQ(cl.text.find('\n'), cl.text.size() - 1) << cl.text;
   EXPECT_NE(cl.text.find("\\x1b]0;owned\\x07\\x0asecond"), std::string::npos) << cl.text;
+}
+
+TEST(CommandLine, AutoRunsInTheTerminalOnlyWhenInputAndOutputAreTerminals) {
+  struct Case {
+    FrontEnd asked;
+    bool in_tty, out_tty;
+    FrontEnd runs;
+  } cases[] = {
+      {FrontEnd::kAuto, true, true, FrontEnd::kTerminal},
+      // Started from a desktop menu or a file manager, or with a redirection.
+      {FrontEnd::kAuto, false, false, FrontEnd::kWindow},
+      {FrontEnd::kAuto, true, false, FrontEnd::kWindow},
+      {FrontEnd::kAuto, false, true, FrontEnd::kWindow},
+      // An explicit choice is kept whatever the descriptors are.
+      {FrontEnd::kTerminal, false, false, FrontEnd::kTerminal},
+      {FrontEnd::kWindow, true, true, FrontEnd::kWindow},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.asked) << c.in_tty << c.out_tty);
+    EXPECT_EQ(ChooseFrontEnd(c.asked, c.in_tty, c.out_tty), c.runs);
+  }
 }
 
 TEST(CommandLine, VersionIsTheBuiltVersion) {
@@ -80,8 +113,10 @@ TEST(CommandLine, HelpNamesTheOptionsAndTheDataFoldersThatExist) {
   CommandLine cl =
       Parse({"--help"}, {(root / "bin" / "data").string(),
                          (root / "bin" / ".." / "share" / "daktilorama").string(), share});
-  EXPECT_NE(cl.text.find("Usage: daktilorama [--help | --version]"), std::string::npos) << cl.text;
-  EXPECT_NE(cl.text.find("--version"), std::string::npos);
+  EXPECT_NE(cl.text.find("Usage: daktilorama [--window | --terminal]"), std::string::npos)
+      << cl.text;
+  for (const char* option : {"--window", "--terminal", "--help", "--version"})
+    EXPECT_NE(cl.text.find(option), std::string::npos) << option;
   EXPECT_NE(cl.text.find("daktilorama(6)"), std::string::npos);
   std::size_t at = cl.text.find(share);
   ASSERT_NE(at, std::string::npos) << cl.text;
