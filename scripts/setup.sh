@@ -9,7 +9,8 @@ cd "$top"
 packages=(build-essential cmake pkg-config libncurses-dev libsdl2-dev libasound2-dev
           libfribidi-dev libgtest-dev python3 unifont libstb-dev)
 if [[ "${1:-}" == "--test" ]]; then
-  packages+=(tmux python3 clang libclang-rt-dev valgrind desktop-file-utils groff-base man-db file)
+  packages+=(tmux python3 clang libclang-rt-dev valgrind desktop-file-utils groff-base man-db file
+            xvfb xdotool imagemagick x11-utils)
 fi
 
 missing=()
