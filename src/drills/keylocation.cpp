@@ -10,10 +10,11 @@
 #include <string_view>
 
 #include "console/cp862.hpp"
-#include "console/crt.hpp"
-#include "console/helpers.hpp"
+#include "course/helpers.hpp"
 #include "drills/screen.hpp"
 #include "keyboard/diagram.hpp"
+#include "machine/crt.hpp"
+#include "machine/pc_keys.hpp"
 #include "varbl.hpp"
 
 namespace dk {
@@ -154,8 +155,8 @@ bool RunTrial() {
     TextColor(143);
     GotoXY(58, 21);
     FUNKEY1();
-    if (CH == 27) return false;
-    if (CH != 13) break;
+    if (CH == key::kEsc) return false;
+    if (CH != key::kEnter) break;
     ERRSND();  // Enter is refused and the same target stays
   }
   JudgeKey();
@@ -191,7 +192,7 @@ bool EndSeries() {
     Write(kNextSeries);
     GotoXY(19, 22);
     FUNKEY();
-    return CH != 27;
+    return CH != key::kEsc;
   }
   TextColor(0);
   for (X = 1; X <= 4; X = static_cast<Integer>(X + 1)) WriteAt(10, 19 + X, kBlanks70);

@@ -9,10 +9,11 @@
 #include <string_view>
 
 #include "console/cp862.hpp"
-#include "console/crt.hpp"
-#include "console/helpers.hpp"
+#include "course/helpers.hpp"
 #include "drills/keylocation.hpp"
 #include "lessons/frame.hpp"
+#include "machine/crt.hpp"
+#include "machine/pc_keys.hpp"
 #include "varbl.hpp"
 
 namespace dk {
@@ -235,7 +236,7 @@ bool TypeSequence() {
       continue;
     }
     CH = ReadKey();
-    if (CH == 27) {
+    if (CH == key::kEsc) {
       SWOUT = 1;
       return false;
     }
@@ -360,7 +361,7 @@ void EXECPROC3() {
     }
     GotoXY(6, 23);
     FUNKEY();
-    if (CH == 27) break;
+    if (CH == key::kEsc) break;
     if (J == 4) {
       ClrScr();
       PRC3KOT();

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "console/cp862.hpp"
-#include "console/crt.hpp"
+#include "machine/crt.hpp"
 #include "varbl.hpp"
 
 namespace dk {

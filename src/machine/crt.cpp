@@ -1,5 +1,5 @@
 // PC-named console and platform operations over the global console and platform.
-#include "console/crt.hpp"
+#include "machine/crt.hpp"
 
 namespace dk {
 

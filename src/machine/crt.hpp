@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "console/console.hpp"
-#include "console/platform.hpp"
+#include "machine/platform.hpp"
 
 namespace dk {
 
