@@ -42,11 +42,6 @@ constexpr int kLeft = 9;
 constexpr int kRight = 38;
 constexpr int kThumbCol = 27;
 
-void WriteAt(int x, int y, std::string_view text) {
-  GotoXY(x, y);
-  Write(text);
-}
-
 void BothHands(int row, std::string_view piece) {
   WriteAt(kLeft, row, piece);
   WriteAt(kRight, row, piece);
