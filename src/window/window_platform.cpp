@@ -24,10 +24,10 @@
 #include <thread>
 #include <vector>
 
-#include "console/crt.hpp"
-#include "console/terminal/tone.hpp"
+#include "machine/crt.hpp"
 #include "raster/palette.hpp"
 #include "raster/raster.hpp"
+#include "tone/tone.hpp"
 #include "window/sdl_api.hpp"
 #include "window/window_keys.hpp"
 
@@ -81,7 +81,7 @@ struct WindowPlatform::Impl {
 
   std::deque<uint8_t> queue;
   int poll_wait_us = kKeyCheckWaitMicros;
-  term::Tone tone;
+  Tone tone;
 
   // Drawing: the raster image, where it stands in the window and at which scale.
   raster::Raster raster;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "console/console.hpp"
-#include "console/platform.hpp"
+#include "machine/platform.hpp"
 
 namespace dk::window {
 

@@ -1,0 +1,83 @@
+// Turns the bytes a terminal sends for key presses into PC key bytes: a
+// character (code page 862), or 0 followed by the scan code for a key that has
+// none. Pure: the bytes come in with the time they arrived, so a lone Esc is told
+// from the start of an escape sequence by the silence after it.
+//
+// Decisions:
+// - Esc, then silence of kEscTimeoutMs, is the Esc key (27). Esc followed by a byte
+//   that cannot continue a sequence gives Esc and then that byte's key.
+// - An unfinished escape sequence followed by silence (Esc [ or Esc O typed by
+//   hand, say) gives its bytes as keys: 27, '[', ... A sequence broken by a byte
+//   that cannot belong to it does the same, and the breaking byte is decoded anew.
+// - Complete sequences that are no key (mouse reports, focus events, reports,
+//   keys with no PC scan code) are consumed whole and ignored; so is a cut-off
+//   mouse report.
+// - Modifiers (Shift, Ctrl, Alt in CSI 1;5A and the like) are ignored: a modified
+//   key gives the plain key's scan code.
+// - UTF-8: a character of code page 862 gives its byte, any other character
+//   kUnmappedKey; every invalid or cut-off piece of UTF-8 gives one kUnmappedKey and
+//   the byte after it is decoded anew.
+// - Enter (13 or 10) gives 13, Backspace (127 or 8) gives 8; Ctrl-@ (byte 0) gives
+//   0 and 3 as on a PC, so a lone 0 never reaches the key queue. Ctrl-C (3) raises
+//   the interrupt flag instead of giving a key.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "machine/pc_keys.hpp"
+
+namespace dk::term {
+
+// Silence after which an unfinished sequence (a lone Esc above all) is decided.
+inline constexpr int64_t kEscTimeoutMs = 40;
+
+class KeyDecoder {
+ public:
+  // Decodes bytes that arrived together at now_ms (milliseconds on any steady
+  // clock) and appends the PC key bytes to `keys`. An unfinished sequence left
+  // from earlier is decided first when the silence since its last byte reached
+  // kEscTimeoutMs.
+  void Feed(std::string_view bytes, int64_t now_ms, std::string& keys);
+  // Nothing arrived up to now_ms: decides an unfinished sequence whose silence
+  // reached kEscTimeoutMs.
+  void Tick(int64_t now_ms, std::string& keys);
+  // True while bytes of an unfinished sequence are held back.
+  bool Pending() const { return state_ != State::kGround; }
+  // When Tick must be called to decide what is held back; -1 when nothing is.
+  int64_t DeadlineMs() const { return Pending() ? last_ms_ + kEscTimeoutMs : -1; }
+  // True once Ctrl-C was seen; cleared by the call.
+  bool TakeInterrupt() {
+    bool i = interrupt_;
+    interrupt_ = false;
+    return i;
+  }
+
+ private:
+  enum class State { kGround, kEsc, kCsi, kLinuxF, kSs3, kMouse, kSkip, kUtf8 };
+
+  void Byte(uint8_t b, std::string& keys);
+  void Ground(uint8_t b, std::string& keys);
+  void Utf8(uint8_t b, std::string& keys);
+  // Gives up an unfinished sequence: its bytes become keys (see the decisions above).
+  void Abandon(std::string& keys);
+  void DispatchCsi(uint8_t final_byte, std::string& keys);
+  void DispatchSs3(uint8_t final_byte, std::string& keys);
+  void Reset() {
+    state_ = State::kGround;
+    seq_.clear();
+  }
+
+  State state_ = State::kGround;
+  std::string seq_;  // bytes of the unfinished sequence, Esc included
+  int64_t last_ms_ = 0;
+  // UTF-8 in progress.
+  char32_t cp_ = 0;
+  int need_ = 0;
+  uint8_t lo_ = 0x80, hi_ = 0xBF;  // allowed range of the next continuation byte
+  int mouse_left_ = 0;
+  bool interrupt_ = false;
+};
+
+}  // namespace dk::term

@@ -1,0 +1,146 @@
+// Colour pairs, cell looks and the control strings of the terminal front end.
+#include "terminal/render_rules.hpp"
+
+#include "console/console.hpp"
+#include "console/cp862.hpp"
+
+namespace dk::term {
+
+namespace {
+
+// Curses colour numbers (the same on every curses).
+constexpr int kBlack = 0, kRed = 1, kGreen = 2, kYellow = 3, kBlue = 4, kMagenta = 5, kCyan = 6,
+              kWhite = 7;
+
+// PC order: black, blue, green, cyan, red, magenta, brown, light gray.
+constexpr int kPcToCurses[8] = {kBlack, kBlue, kGreen, kCyan, kRed, kMagenta, kYellow, kWhite};
+
+int SixteenPair(int fg, int bg) { return 1 + fg + 16 * bg; }
+int EightPair(int fg, int bg) { return (fg & 7) + 8 * bg; }
+
+// ECMA-48 BDSM and mintty's private mode, and tmux's passthrough wrapping (every
+// Esc inside doubled).
+constexpr std::string_view kBidiExplicit = "\x1b[8l\x1b[?77096h";
+constexpr std::string_view kBidiImplicit = "\x1b[8h\x1b[?77096l";
+
+std::string Passthrough(std::string_view seq) {
+  std::string out = "\x1bPtmux;";
+  for (char c : seq) {
+    if (c == '\x1b') out += '\x1b';
+    out += c;
+  }
+  out += "\x1b\\";
+  return out;
+}
+
+std::string Bidi(std::string_view seq, bool inside_tmux) {
+  std::string out(seq);
+  if (inside_tmux) out += Passthrough(seq);
+  return out;
+}
+
+}  // namespace
+
+ColourMode ChooseColourMode(bool has_colours, int colours, int colour_pairs) {
+  if (!has_colours) return ColourMode::kMono;
+  if (colours >= 16 && colour_pairs >= 129) return ColourMode::kSixteen;
+  if (colours >= 8 && colour_pairs >= 64) return ColourMode::kEight;
+  return ColourMode::kMono;
+}
+
+int CursesColour(int pc_colour) { return kPcToCurses[pc_colour & 7] + (pc_colour & 8); }
+
+std::vector<PairDef> ColourPairs(ColourMode mode) {
+  std::vector<PairDef> pairs;
+  if (mode == ColourMode::kSixteen) {
+    for (int bg = 0; bg < 8; ++bg)
+      for (int fg = 0; fg < 16; ++fg)
+        pairs.push_back({SixteenPair(fg, bg), CursesColour(fg), CursesColour(bg)});
+  } else if (mode == ColourMode::kEight) {
+    for (int bg = 0; bg < 8; ++bg)
+      for (int fg = 0; fg < 8; ++fg)
+        if (EightPair(fg, bg) != 0)
+          pairs.push_back({EightPair(fg, bg), CursesColour(fg), CursesColour(bg)});
+  }
+  return pairs;
+}
+
+Look CellLook(uint8_t attr, bool blink_off, ColourMode mode) {
+  int fg = Attr::Fg(attr);
+  int bg = Attr::Bg(attr);
+  Look look;
+  if (blink_off && Attr::Blink(attr)) {
+    // Only the background shows.
+    if (mode == ColourMode::kMono) {
+      look.blank = true;
+      look.reverse = bg != 0;
+      return look;
+    }
+    fg = bg;
+  }
+  switch (mode) {
+    case ColourMode::kSixteen:
+      look.pair = SixteenPair(fg, bg);
+      break;
+    case ColourMode::kEight:
+      look.bold = fg >= 8;
+      look.pair = EightPair(fg, bg);
+      if (look.pair == 0) {
+        // Black on black has no pair of its own: a blank in light gray on black
+        // looks the same. Dark gray on black becomes light gray on black.
+        look = Look{EightPair(7, 0), false, false, fg == 0};
+      }
+      break;
+    case ColourMode::kMono:
+      look.bold = fg >= 8;
+      look.reverse = bg != 0;
+      break;
+  }
+  return look;
+}
+
+Glyph CellGlyph(uint8_t ch, uint8_t attr, bool blink_off, ColourMode mode) {
+  Look look = CellLook(attr, blink_off, mode);
+  Glyph g;
+  g.pen.bold = look.bold;
+  g.pen.reverse = look.reverse;
+  if (mode == ColourMode::kSixteen) {
+    g.pen.fg = static_cast<int8_t>(CursesColour((look.pair - 1) % 16));
+    g.pen.bg = static_cast<int8_t>(CursesColour((look.pair - 1) / 16));
+  } else if (mode == ColourMode::kEight) {
+    g.pen.fg = static_cast<int8_t>(CursesColour(look.pair % 8));
+    g.pen.bg = static_cast<int8_t>(CursesColour(look.pair / 8));
+  }
+  // A steady cell in its background colour shows nothing: a blank, which needs no
+  // pen of its own. The hidden half of a blink keeps its glyph in foreground =
+  // background, so the cell stays what it is and only its colours toggle.
+  bool invisible = mode != ColourMode::kMono && g.pen.fg == g.pen.bg && !g.pen.bold &&
+                   !(blink_off && Attr::Blink(attr));
+  g.ch = look.blank || invisible || BlankByte(ch) ? ' ' : ch;
+  return g;
+}
+
+std::string TooSmallMessage(int cols, int rows) {
+  return "Please make the terminal at least 80x25; it is " + std::to_string(cols) + "x" +
+         std::to_string(rows) + " now.";
+}
+
+std::string StripPadding(std::string_view cap) {
+  std::string out;
+  for (std::size_t i = 0; i < cap.size(); ++i) {
+    if (cap[i] == '$' && i + 1 < cap.size() && cap[i + 1] == '<') {
+      std::size_t end = cap.find('>', i + 2);
+      if (end != std::string_view::npos) {
+        i = end;
+        continue;
+      }
+    }
+    out += cap[i];
+  }
+  return out;
+}
+
+std::string BidiOff(bool inside_tmux) { return Bidi(kBidiExplicit, inside_tmux); }
+std::string BidiOn(bool inside_tmux) { return Bidi(kBidiImplicit, inside_tmux); }
+
+}  // namespace dk::term

@@ -1,0 +1,553 @@
+// The terminal front end: keys read as raw bytes from the terminal and decoded
+// into a queue of PC key bytes; the console drawn through the terminal's terminfo
+// strings by a ScreenWriter, only the cells that changed, with blinking done here;
+// the tone through dk::Tone; and every way out putting the terminal back as
+// it was.
+//
+// Waiting is done in one place (Pump): ppoll on the terminal and on a self-pipe
+// that the signal handlers write to, so a signal, a resize or a key ends a wait
+// at once, and an idle wait costs nothing.
+#include "terminal/terminal_platform.hpp"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
+
+#include "console/cp862.hpp"
+#include "machine/crt.hpp"
+#include "terminal/key_decoder.hpp"
+#include "terminal/render_rules.hpp"
+#include "terminal/screen_writer.hpp"
+#include "terminal/terminfo.hpp"
+#include "tone/tone.hpp"
+
+namespace dk::term {
+
+namespace {
+
+// xterm's control asking the window for a size in characters.
+std::string WindowSize(int rows, int cols) {
+  return "\x1b[8;" + std::to_string(rows) + ";" + std::to_string(cols) + "t";
+}
+
+// Typed-ahead keys beyond this many bytes are dropped (a PC keyboard buffer
+// holds 15 keys; this only keeps a flood of pasted text from growing without end).
+constexpr std::size_t kQueueLimit = 4096;
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
+// Signals whose handling this file (or a library) may change, put back by Restore.
+constexpr int kSavedSignals[] = {SIGINT,  SIGTERM, SIGHUP, SIGWINCH, SIGTSTP,
+                                 SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
+
+// What the signal handlers see. Only one TerminalPlatform holds the terminal.
+volatile sig_atomic_t g_stop_signal = 0;
+volatile sig_atomic_t g_resized = 0;
+int g_wake_write = -1;
+
+struct CrashRestore {
+  volatile sig_atomic_t active = 0;
+  int in_fd = -1, out_fd = -1;
+  struct termios saved {};
+  char reset[512] = {};
+  std::size_t reset_len = 0;
+};
+CrashRestore g_crash;
+
+void Wake() {
+  if (g_wake_write >= 0) {
+    char b = 0;
+    ssize_t r = ::write(g_wake_write, &b, 1);
+    (void)r;  // a full pipe already wakes the wait
+  }
+}
+
+void OnStopSignal(int sig) {
+  int saved_errno = errno;
+  if (g_stop_signal == 0) g_stop_signal = sig;
+  Wake();
+  errno = saved_errno;
+}
+
+void OnResize(int) {
+  int saved_errno = errno;
+  g_resized = 1;
+  Wake();
+  errno = saved_errno;
+}
+
+// Async-signal-safe: the saved terminal modes and a precomputed reset string,
+// then the signal again with its default action (the handler was reset).
+void OnCrash(int sig) {
+  if (g_crash.active) {
+    g_crash.active = 0;
+    ::tcsetattr(g_crash.in_fd, TCSANOW, &g_crash.saved);
+    std::size_t done = 0;
+    while (done < g_crash.reset_len) {
+      ssize_t n = ::write(g_crash.out_fd, g_crash.reset + done, g_crash.reset_len - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+  }
+  ::raise(sig);
+}
+
+int64_t NowNs() {
+  struct timespec ts {};
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+}  // namespace
+
+struct TerminalPlatform::Impl {
+  Console& con;
+  bool given_fds = false;
+  int in_fd = -1, out_fd = -1;
+  int tty_fd = -1;  // /dev/tty when opened here
+  int wake_read = -1, wake_write = -1;
+  struct termios saved {};
+  struct sigaction old_actions[sizeof kSavedSignals / sizeof kSavedSignals[0]] = {};
+  bool started = false, restored = false, gone = false;
+  bool inside_tmux = false;
+
+  KeyDecoder decoder;
+  std::deque<uint8_t> queue;
+  int poll_wait_us = kKeyCheckWaitMicros;
+  Tone tone;
+
+  // Drawing.
+  ColourMode mode = ColourMode::kMono;
+  std::unique_ptr<ScreenWriter> writer;
+  // CellGlyph of every attribute in both blink phases, so that a row is built
+  // with table look-ups: the pen, and whether the cell shows only its background.
+  Pen pens[2][256];
+  bool hides[2][256] = {};
+  Pen plain;  // light gray on black, the colours a cleared screen gets
+  int term_rows = 0, term_cols = 0;
+  // The size a too-small window had at the start and the size it was asked for
+  // (0: not asked).
+  int first_rows = 0, first_cols = 0, asked_rows = 0, asked_cols = 0;
+  bool too_small = false;
+  bool blink_hidden = false;
+  uint32_t blink_rows = 0;       // rows holding blinking cells (bit r-1 for row r)
+  std::string rmcup, exit_tail;  // sent on the way out
+  // Bytes waiting to be sent with the next update, so that a start or a resize
+  // reaches the terminal in one write (kept for its capacity).
+  std::string pending;
+
+  Impl(Console& c) : con(c) {}
+
+  // -- taking over the terminal -------------------------------------------
+
+  void Start() {
+    if (started) return;
+    if (restored) throw ProgramStop{1, "the terminal was already given back", 0};
+    if (!given_fds) {
+      if (::isatty(0) && ::isatty(1)) {
+        in_fd = 0;
+        out_fd = 1;
+      } else {
+        tty_fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (tty_fd < 0) throw ProgramStop{1, "Daktilorama needs a terminal", 0};
+        in_fd = out_fd = tty_fd;
+      }
+    }
+    if (::tcgetattr(in_fd, &saved) != 0) throw ProgramStop{1, "Daktilorama needs a terminal", 0};
+
+    // No signal may find the terminal half set up.
+    sigset_t block, old_mask;
+    sigemptyset(&block);
+    for (int s : kStopSignals) sigaddset(&block, s);
+    sigaddset(&block, SIGWINCH);
+    ::pthread_sigmask(SIG_BLOCK, &block, &old_mask);
+    for (std::size_t k = 0; k < std::size(kSavedSignals); ++k)
+      ::sigaction(kSavedSignals[k], nullptr, &old_actions[k]);
+
+    try {
+      SetUpTerminal();
+    } catch (...) {
+      ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+      throw;
+    }
+    // The tone's device is opened by the first Sound, not here: start-up carries no
+    // sound library. SDL is told to install no signal handlers of its own.
+    InstallHandlers();
+    started = true;
+    ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+    Resize();
+  }
+
+  void SetUpTerminal() {
+    inside_tmux = std::getenv("TMUX") != nullptr;
+    TermInfo info;
+    std::string error;
+    if (!LoadTermInfo(out_fd, info, error)) throw ProgramStop{1, error, 0};
+    mode = info.mode;
+    term_rows = std::max(info.rows, 0);
+    term_cols = std::max(info.cols, 0);
+    plain = CellGlyph(' ', Attr::Make(7, 0, false), false, mode).pen;
+    for (int off = 0; off < 2; ++off) {
+      for (int a = 0; a < 256; ++a) {
+        Glyph g = CellGlyph('A', static_cast<uint8_t>(a), off != 0, mode);
+        pens[off][a] = g.pen;
+        hides[off][a] = g.ch == ' ';
+      }
+    }
+    writer = std::make_unique<ScreenWriter>(std::move(info.caps));
+
+    // Raw bytes, one at a time, no translation of CR, no flow control, and output
+    // sent as it is (a line feed only moves down).
+    struct termios t = saved;
+    t.c_iflag &=
+        ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | INPCK);
+    t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+    t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    ::tcsetattr(in_fd, TCSANOW, &t);
+
+    // The alternate screen, a visible cursor, no wrapping at the right margin, and
+    // the terminal's own right-to-left reordering off before anything is drawn
+    // (cells must stay where they are written).
+    pending = info.smcup + info.cnorm + info.rmam + BidiOff(inside_tmux);
+    // A window too small for the course (a new terminal window is often 80x24) is
+    // asked to grow to hold it, with xterm's window-size control, which xterm and
+    // VTE terminals honour and others ignore; the resize arrives as SIGWINCH. Not
+    // inside tmux, whose panes are not windows.
+    if (!inside_tmux && info.rows > 0 && info.cols > 0 &&
+        (info.rows < Console::kRows || info.cols < Console::kCols)) {
+      first_rows = info.rows;
+      first_cols = info.cols;
+      asked_rows = std::max(info.rows, Console::kRows);
+      asked_cols = std::max(info.cols, Console::kCols);
+      pending += WindowSize(asked_rows, asked_cols);
+    }
+    rmcup = info.rmcup;
+    exit_tail = info.sgr0 + info.op + info.cnorm + info.smam + BidiOn(inside_tmux);
+    std::string crash = rmcup + exit_tail;
+    g_crash.in_fd = in_fd;
+    g_crash.out_fd = out_fd;
+    g_crash.saved = saved;
+    g_crash.reset_len = std::min(crash.size(), sizeof g_crash.reset);
+    std::memcpy(g_crash.reset, crash.data(), g_crash.reset_len);
+  }
+
+  void InstallHandlers() {
+    int p[2];
+    if (::pipe2(p, O_NONBLOCK | O_CLOEXEC) == 0) {
+      wake_read = p[0];
+      wake_write = p[1];
+    }
+    g_wake_write = wake_write;
+    g_stop_signal = 0;
+    g_resized = 0;
+
+    struct sigaction sa {};
+    sigfillset(&sa.sa_mask);
+    sa.sa_handler = &OnStopSignal;
+    for (int s : kStopSignals) ::sigaction(s, &sa, nullptr);
+    sa.sa_handler = &OnResize;
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGWINCH, &sa, nullptr);
+
+    struct sigaction crash {};
+    sigemptyset(&crash.sa_mask);
+    crash.sa_handler = &OnCrash;
+    crash.sa_flags = SA_RESETHAND | SA_NODEFER;
+    for (int s : kCrashSignals) ::sigaction(s, &crash, nullptr);
+    g_crash.active = 1;
+  }
+
+  // -- giving it back -----------------------------------------------------
+
+  void Restore() {
+    if (restored) return;
+    restored = true;
+    if (!started) {
+      if (tty_fd >= 0) ::close(tty_fd);
+      tty_fd = -1;
+      return;
+    }
+    g_crash.active = 0;
+    tone.NoSound();
+    tone.Close();
+    for (std::size_t k = 0; k < std::size(kSavedSignals); ++k)
+      ::sigaction(kSavedSignals[k], &old_actions[k], nullptr);
+    g_wake_write = -1;
+
+    bool alive = !gone && Alive();
+    if (alive) {
+      // Without an alternate screen the course's screen stays: the shell goes on
+      // below it.
+      std::string out = rmcup.empty()
+                            ? writer->Caps().cup(std::max(term_rows, 1) - 1, 0) + "\r\n" + exit_tail
+                            : rmcup + exit_tail;
+      // A window grown for the course gets its own size back, unless the user has
+      // resized it since.
+      if (asked_rows > 0 && term_rows == asked_rows && term_cols == asked_cols)
+        out += WindowSize(first_rows, first_cols);
+      WriteAll(out);
+    }
+    if (alive) ::tcsetattr(in_fd, TCSADRAIN, &saved);
+    for (int* fd : {&wake_read, &wake_write, &tty_fd}) {
+      if (*fd >= 0) ::close(*fd);
+      *fd = -1;
+    }
+  }
+
+  // False when the terminal has hung up (its other side closed).
+  bool Alive() const {
+    struct pollfd p {
+      out_fd, POLLOUT, 0
+    };
+    if (::poll(&p, 1, 0) < 0) return false;
+    return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0;
+  }
+
+  void WriteAll(std::string_view s) {
+    while (!s.empty()) {
+      ssize_t n = ::write(out_fd, s.data(), s.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      s.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+
+  // -- drawing --------------------------------------------------------------
+
+  // The terminal's glyphs of console row `row` (1-based); notes whether it blinks.
+  void BuildRow(int row, Glyph* cells) {
+    bool blinks = false;
+    const int off = blink_hidden ? 1 : 0;
+    const Cell* line = &con.At(1, row);
+    for (int col = 0; col < Console::kCols; ++col) {
+      const Cell& c = line[col];
+      blinks = blinks || Attr::Blink(c.attr);
+      cells[col].pen = pens[off][c.attr];
+      cells[col].ch = hides[off][c.attr] || BlankByte(c.ch) ? uint8_t{' '} : c.ch;
+    }
+    uint32_t bit = 1u << (row - 1);
+    blink_rows = blinks ? (blink_rows | bit) : (blink_rows & ~bit);
+  }
+
+  // Brings the terminal up to date with the console: the changed rows, the rows
+  // whose blinking cells change phase, the cursor. Costs nothing when nothing changed.
+  void Render() {
+    if (too_small || writer == nullptr) return;
+    bool hidden = BlinkHidden(NowNs() / 1000000);
+    uint32_t rows = con.TakeDirtyRows();
+    if (hidden != blink_hidden) {
+      blink_hidden = hidden;
+      rows |= blink_rows;
+    }
+    int crow = std::clamp(con.CursorRow(), 1, Console::kRows) - 1;
+    int ccol = std::clamp(con.CursorCol(), 1, Console::kCols) - 1;
+    if (rows == 0 && writer->CursorAt(crow, ccol) && pending.empty()) return;
+    std::string& out = pending;
+    Glyph cells[Console::kCols];
+    for (int r = 1; r <= Console::kRows; ++r) {
+      if ((rows & (1u << (r - 1))) == 0) continue;
+      BuildRow(r, cells);
+      writer->DrawRow(r - 1, cells, out);
+    }
+    writer->MoveTo(crow, ccol, out);
+    Flush();
+  }
+
+  void Flush() {
+    WriteAll(pending);
+    pending.clear();
+  }
+
+  // Takes in the terminal's size: the console, or the message when it is too small.
+  void ApplySize() {
+    too_small = term_rows < Console::kRows || term_cols < Console::kCols;
+    if (too_small) {
+      std::string msg = TooSmallMessage(term_cols, term_rows);
+      msg.resize(std::min(msg.size(), static_cast<std::size_t>(std::max(term_cols - 1, 0))));
+      writer->Clear(Pen{}, pending);
+      pending += msg;
+      writer->Forget();
+      Flush();
+    } else {
+      writer->Clear(plain, pending);
+      con.MarkAllDirty();
+      Render();
+    }
+  }
+
+  void Resize() {
+    struct winsize ws {};
+    if (::ioctl(out_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+      term_rows = ws.ws_row;
+      term_cols = ws.ws_col;
+    }
+    ApplySize();
+  }
+
+  // -- waiting and reading ------------------------------------------------
+
+  void CheckStop() {
+    int sig = g_stop_signal;
+    if (sig != 0) throw ProgramStop{128 + sig, "", sig};
+  }
+
+  void Enqueue(const std::string& keys) {
+    // Keys typed while the window is too small to show the course were typed at
+    // the request to enlarge it, not at a screen: they would act on a screen the
+    // user cannot see (9 at a hidden menu would end the course). Ctrl-C still
+    // stops the program.
+    if (too_small) return;
+    for (std::size_t i = 0; i < keys.size();) {
+      std::size_t n = (keys[i] == '\0' && i + 1 < keys.size()) ? 2 : 1;
+      if (queue.size() + n <= kQueueLimit)
+        for (std::size_t k = 0; k < n; ++k) queue.push_back(static_cast<uint8_t>(keys[i + k]));
+      i += n;
+    }
+  }
+
+  void ReadInput(int64_t now_ms) {
+    char buf[512];
+    ssize_t n = ::read(in_fd, buf, sizeof buf);
+    if (n > 0) {
+      std::string keys;
+      decoder.Feed(std::string_view(buf, static_cast<std::size_t>(n)), now_ms, keys);
+      Enqueue(keys);
+      if (decoder.TakeInterrupt()) throw ProgramStop{128 + SIGINT, "", SIGINT};
+      return;
+    }
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    // End of input or an I/O error: the terminal is gone.
+    gone = true;
+    throw ProgramStop{128 + SIGHUP, "", SIGHUP};
+  }
+
+  // Waits for terminal input, a signal or the time until_ns (steady clock; -1: no
+  // limit), reading and decoding what comes; the terminal is looked at at least
+  // once, even when the time is already up. With until_key it returns as soon as
+  // a key is queued (at once when one already is).
+  void Pump(int64_t until_ns, bool until_key) {
+    for (bool looked = false;; looked = true) {
+      CheckStop();
+      int64_t now = NowNs();
+      std::string keys;
+      decoder.Tick(now / 1000000, keys);
+      Enqueue(keys);
+      if (until_key && !queue.empty()) return;
+      if (until_ns >= 0 && now >= until_ns && looked) return;
+
+      int64_t wake = until_ns;
+      auto earlier = [&wake](int64_t t) {
+        if (t >= 0 && (wake < 0 || t < wake)) wake = t;
+      };
+      if (decoder.Pending()) earlier(decoder.DeadlineMs() * 1000000);
+      if (blink_rows != 0 && !too_small) earlier(NextBlinkChange(now / 1000000) * 1000000);
+
+      struct pollfd fds[2] = {{in_fd, POLLIN, 0}, {wake_read, POLLIN, 0}};
+      struct timespec ts {};
+      struct timespec* tsp = nullptr;
+      if (wake >= 0) {
+        int64_t d = std::max<int64_t>(wake - now, 0);
+        ts.tv_sec = d / 1000000000;
+        ts.tv_nsec = d % 1000000000;
+        tsp = &ts;
+      }
+      int r = ::ppoll(fds, wake_read >= 0 ? 2 : 1, tsp, nullptr);
+      if (r > 0) {
+        if (fds[1].revents != 0) {
+          char drain[64];
+          while (::read(wake_read, drain, sizeof drain) > 0) {
+          }
+          CheckStop();
+          if (g_resized) {
+            g_resized = 0;
+            Resize();
+          }
+        }
+        if (fds[0].revents != 0) ReadInput(NowNs() / 1000000);
+      }
+      Render();
+    }
+  }
+};
+
+TerminalPlatform::TerminalPlatform(Console& con) : impl_(std::make_unique<Impl>(con)) {}
+
+TerminalPlatform::TerminalPlatform(Console& con, int in_fd, int out_fd)
+    : impl_(std::make_unique<Impl>(con)) {
+  impl_->given_fds = true;
+  impl_->in_fd = in_fd;
+  impl_->out_fd = out_fd;
+}
+
+TerminalPlatform::~TerminalPlatform() { impl_->Restore(); }
+
+uint8_t TerminalPlatform::ReadKey() {
+  impl_->Start();
+  impl_->Render();
+  impl_->Pump(-1, true);
+  uint8_t k = impl_->queue.front();
+  impl_->queue.pop_front();
+  return k;
+}
+
+bool TerminalPlatform::KeyPressed() {
+  impl_->Start();
+  impl_->CheckStop();
+  if (!impl_->queue.empty()) return true;
+  impl_->Render();
+  impl_->Pump(NowNs() + static_cast<int64_t>(impl_->poll_wait_us) * 1000, true);
+  return !impl_->queue.empty();
+}
+
+void TerminalPlatform::SetKeyPollWait(int microseconds) {
+  impl_->poll_wait_us = std::max(microseconds, 0);
+}
+
+void TerminalPlatform::Sound(int hz) {
+  impl_->Start();
+  impl_->tone.Sound(hz);
+}
+
+void TerminalPlatform::NoSound() { impl_->tone.NoSound(); }
+
+void TerminalPlatform::Delay(int ms) {
+  impl_->Start();
+  impl_->Render();
+  impl_->Pump(NowNs() + static_cast<int64_t>(std::max(ms, 0)) * 1000000, false);
+}
+
+TimeOfDay TerminalPlatform::GetTime() {
+  struct timespec ts {};
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  struct tm local {};
+  ::localtime_r(&ts.tv_sec, &local);
+  TimeOfDay t;
+  t.hour = static_cast<uint16_t>(local.tm_hour);
+  t.minute = static_cast<uint16_t>(local.tm_min);
+  t.second = static_cast<uint16_t>(std::min(local.tm_sec, 59));
+  t.hundredths = static_cast<uint16_t>(ts.tv_nsec / 10000000);
+  return t;
+}
+
+void TerminalPlatform::Bell() {
+  impl_->Start();
+  if (!impl_->gone) impl_->WriteAll("\a");
+}
+
+void TerminalPlatform::Restore() { impl_->Restore(); }
+
+}  // namespace dk::term

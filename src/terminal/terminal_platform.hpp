@@ -1,0 +1,46 @@
+// The real machine: the console drawn on the terminal through its terminfo strings, keys read
+// from the terminal and decoded to PC key values, the tone through SDL2, the
+// clock of the system. Restores the terminal on every way out.
+#pragma once
+
+#include <memory>
+
+#include "console/console.hpp"
+#include "machine/platform.hpp"
+
+namespace dk::term {
+
+// The terminal is taken over lazily, at the first key read, delay or tone, so a
+// program that stops at once never flashes a screen. One TerminalPlatform at a
+// time holds the terminal (its signal handlers are process-wide).
+class TerminalPlatform : public Platform {
+ public:
+  // The terminal on standard input and output, or /dev/tty when they are not one.
+  explicit TerminalPlatform(Console& con);
+  // The terminal on the given descriptors (a test's pseudo-terminal); not closed.
+  TerminalPlatform(Console& con, int in_fd, int out_fd);
+  ~TerminalPlatform() override;
+  TerminalPlatform(const TerminalPlatform&) = delete;
+  TerminalPlatform& operator=(const TerminalPlatform&) = delete;
+
+  uint8_t ReadKey() override;
+  bool KeyPressed() override;
+  void SetKeyPollWait(int microseconds) override;
+  void Sound(int hz) override;
+  void NoSound() override;
+  void Delay(int ms) override;
+  TimeOfDay GetTime() override;
+  void Bell() override;
+
+  // Puts the terminal back as it was (idempotent): screen, cursor, colours, bidi
+  // mode, terminal modes, signal handlers; stops the tone. Called by main() before
+  // it prints a run-time error message and exits; a terminal that has gone away is
+  // left alone.
+  void Restore();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace dk::term
