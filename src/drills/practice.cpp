@@ -6,6 +6,7 @@
 
 #include "console/bidi.hpp"
 #include "console/cp862.hpp"
+#include "course/pascal.hpp"
 #include "drills/practice.hpp"
 #include "drills/practice_file.hpp"
 #include "drills/sequence.hpp"
@@ -100,9 +101,9 @@ void ReadPracticeLines() {
       Read(SOURCEFILE, lines[IRN]);
       ReadLn(SOURCEFILE);
     }
-    IRN = static_cast<Integer>(IRN + 1);
+    Inc(IRN);
   } while (!Eof(SOURCEFILE) && IRN <= kPracticeLines);  // lines past the 30th are ignored
-  IRN = static_cast<Integer>(IRN - 1);
+  Dec(IRN);
   Close(SOURCEFILE);
 }
 

@@ -38,11 +38,6 @@ static_assert([] {
   return true;
 }());
 
-void WriteAt(int x, int y, std::string_view text) {
-  GotoXY(x, y);
-  Write(text);
-}
-
 }  // namespace
 
 void EXECNAME() {

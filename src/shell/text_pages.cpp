@@ -39,11 +39,6 @@ void Heading(int x, int y, std::string_view text) {
   Write(text);
 }
 
-void WriteAt(int x, int y, std::string_view text) {
-  GotoXY(x, y);
-  Write(text);
-}
-
 // The frame of a chapter's first page: whole when the chapter starts from the
 // menu, only the caption when the page before left the frame standing.
 void ChapterFrame(std::string_view caption) {
