@@ -98,9 +98,10 @@ def check_program_runs(exe, share_dir):
         assert os.listdir(empty) == [], "the course wrote into the current directory"
 
         # The current directory comes first: a BT.DAT there that cannot be read
-        # (a directory) is the one opened, though the installed one is fine.
+        # (a directory) is the one opened, though the installed one is fine. Not a
+        # terminal on standard input: --terminal, or it would look for a window.
         os.mkdir(os.path.join(empty, "BT.DAT"))
-        r = run([exe], cwd=empty, stdin=subprocess.DEVNULL, timeout=10)
+        r = run([exe, "--terminal"], cwd=empty, stdin=subprocess.DEVNULL, timeout=10)
         assert r.returncode == 5 and "Runtime error 5" in r.stderr, r
     finally:
         shutil.rmtree(empty, ignore_errors=True)
@@ -127,8 +128,9 @@ def check_desktop_entry(path):
         assert v.returncode == 0 and v.stdout.strip() == "", v.stdout + v.stderr
     with open(path, encoding="utf-8") as f:
         entry = dict(l.rstrip("\n").split("=", 1) for l in f if "=" in l and not l.startswith("#"))
-    assert entry["Type"] == "Application" and entry["Terminal"] == "true", entry
-    assert entry["Exec"] == "daktilorama" and entry["TryExec"] == "daktilorama", entry
+    # The desktop starts the course in its own window, not in a terminal.
+    assert entry["Type"] == "Application" and entry["Terminal"] == "false", entry
+    assert entry["Exec"] == "daktilorama --window" and entry["TryExec"] == "daktilorama", entry
     assert entry["Icon"] == "daktilorama", entry
 
 
