@@ -502,7 +502,9 @@ class Window:
                 raise
             names = [n for k in keys for n in k.split("+")]
             self.xdotool("keyup", *names, check=False)
-            time.sleep(0.2)
+            deadline = time.monotonic() + DEFAULT_TIMEOUT
+            while not self.dead() and time.monotonic() < deadline:
+                time.sleep(POLL_INTERVAL)  # the window is gone: the program is ending
             if not self.dead():
                 raise
 
