@@ -72,7 +72,8 @@ def test_opens_from_a_desktop_start_at_twice_the_size_and_turns_pages(env):
     w.key("End")
     w.wait_for(MAIN_MENU_MARK)
     w.key("9")
-    assert w.wait_exit() == (0, None)
+    ended = w.wait_exit()
+    assert ended == (0, None), (ended, w.stderr())
     assert w.window_gone()
     assert w.stderr() == ""
 
@@ -88,6 +89,31 @@ def target_key(cells):
     odd = [k for (k, _), look in zip(TARGETS, looks) if looks.count(look) == 1]
     assert len(odd) == 1, "no single highlighted frame: %r" % (looks,)
     return odd[0]
+
+
+def test_a_held_key_repeats(env):
+    w = env.window()
+    w.wait_for(MAIN_MENU_MARK)
+    w.key("1")
+    assert_screen(w, "lesson_382.txt", "PgDn")
+    # PgDn held down through the X server (XTEST: the server's own auto-repeat, which
+    # xdotool's events sent to the window do not have); the window takes the keys
+    # under the pointer, there being no window manager.
+    w.xdotool("mousemove", "--window", w.id, 100, 100)
+    w.xdotool("keydown", "Next")
+    time.sleep(0.9)
+    w.xdotool("keyup", "Next")
+    time.sleep(1.0)
+    # One press and its repeats turned more than one page: the screen is past the
+    # second page (how far depends on the repeat rate), still in the course's frame.
+    cells = w.cells()
+    lines = xwinlib.cells_text(cells)
+    for name in ("lesson_382.txt", "lesson_383.txt"):
+        golden = tmuxlib.read_golden(os.path.join(xwinlib.GOLDEN_DIR, name))
+        assert xwinlib.screen_differences(cells, golden), "still on %s" % name
+    assert lines[0].startswith("\u2591" * 7), "\n".join(lines)
+    w.close_request()
+    assert w.wait_exit() == (0, None)
 
 
 def test_key_location_drill_takes_right_and_wrong_keys(env):
@@ -136,6 +162,22 @@ def test_resized_window_shows_the_same_pixels_at_another_scale(env):
     w.wait_for(LANGUAGE_MENU_MARK)
     w.key("9")
     assert w.wait_exit() == (0, None)
+
+
+def test_opens_at_the_largest_whole_scale_the_display_holds(env):
+    for screen, size in (("1024x768x24", (640, 400)), ("2000x1300x24", (1920, 1200))):
+        server = xwinlib.XServer(screen)
+        try:
+            w = xwinlib.Window(env.exe, server, cwd=env.temp_dir()).start()
+            try:
+                assert w.geometry() == size, (screen, w.geometry())
+                wait_main_menu_picture(w)
+                w.key("9")
+                assert w.wait_exit() == (0, None)
+            finally:
+                w.close()
+        finally:
+            server.close()
 
 
 def test_every_way_out(env):
