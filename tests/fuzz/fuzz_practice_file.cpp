@@ -25,10 +25,10 @@
 
 #include "console/bidi.hpp"
 #include "console/cp862.hpp"
-#include "console/crt.hpp"
-#include "console/files.hpp"
 #include "drills/practice_file.hpp"
 #include "drills/practice_text.hpp"
+#include "machine/crt.hpp"
+#include "machine/files.hpp"
 #include "varbl.hpp"
 
 namespace {

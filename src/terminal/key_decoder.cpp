@@ -1,7 +1,7 @@
 // The key decoder: a small state machine over the bytes of xterm, VTE, tmux and
 // screen, rxvt and the Linux console (CSI and SS3 sequences, keypad application
 // mode, rxvt's shifted forms, the Linux console's Esc [ [ A for F1) and UTF-8.
-#include "console/terminal/key_decoder.hpp"
+#include "terminal/key_decoder.hpp"
 
 #include <string_view>
 
@@ -11,7 +11,6 @@ namespace dk::term {
 
 namespace {
 
-constexpr uint8_t kEsc = 0x1B;
 // Longest sequence kept; a longer one is skipped up to its final byte.
 constexpr std::size_t kMaxSequence = 32;
 
@@ -94,7 +93,7 @@ uint8_t LetterKey(uint8_t f) {
 // The keys of the letter rows from the left, with their scan codes: Q..P are
 // 16..25, A..L 30..38, Z..M 44..50.
 constexpr std::string_view kLetterRows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
-constexpr uint8_t kLetterRowScan[] = {16, 30, 44};
+constexpr uint8_t kLetterRowScan[] = {scan::kAltQ, scan::kAltA, scan::kAltZ};
 // The Hebrew letters (code page 862) on the same keys in the standard Hebrew
 // layout; '.' marks a key whose Hebrew character is no letter.
 constexpr std::string_view kHebrewRows[] = {"..\x97\x98\x80\x88\x85\x8F\x8D\x94",
@@ -113,7 +112,7 @@ uint8_t AltScan(uint8_t c) {
   constexpr std::string_view kDigits = "1234567890-=", kShifted = "!@#$%^&*()_+";
   std::size_t k = kDigits.find(static_cast<char>(c));
   if (k == std::string_view::npos) k = kShifted.find(static_cast<char>(c));
-  return k == std::string_view::npos ? 0 : static_cast<uint8_t>(120 + k);
+  return k == std::string_view::npos ? 0 : static_cast<uint8_t>(scan::kAlt1 + k);
 }
 
 // The same for a character typed in the Hebrew layout (code page 862 byte).
@@ -148,7 +147,7 @@ void KeyDecoder::Abandon(std::string& keys) {
       break;
     case State::kUtf8:
       // After an Esc, a piece that is no character: the Esc was meant alone.
-      if (alt_) keys.push_back(static_cast<char>(kEsc));
+      if (alt_) keys.push_back(static_cast<char>(key::kEsc));
       alt_ = false;
       keys.push_back(static_cast<char>(kUnmappedKey));
       break;
@@ -167,7 +166,7 @@ void KeyDecoder::Abandon(std::string& keys) {
       }
       if (seq == "\x1b[") break;
       // Esc and then printable ASCII bytes ([, O, digits, ;): each is its own key.
-      keys.push_back(static_cast<char>(kEsc));
+      keys.push_back(static_cast<char>(key::kEsc));
       for (std::size_t k = 1; k < seq.size(); ++k) Ground(static_cast<uint8_t>(seq[k]), keys);
       break;
   }
@@ -193,7 +192,7 @@ void KeyDecoder::Byte(uint8_t b, std::string& keys) {
       } else if (b < 0x20 || b == 0x7F) {
         // Esc just before a control key (Esc twice, Esc and Enter): both keys.
         Reset();
-        keys.push_back(static_cast<char>(kEsc));
+        keys.push_back(static_cast<char>(key::kEsc));
         Ground(b, keys);
       } else if (b >= 0x80) {
         // Alt with a character beyond ASCII (a Hebrew letter): decided when it
@@ -201,7 +200,7 @@ void KeyDecoder::Byte(uint8_t b, std::string& keys) {
         Reset();
         Ground(b, keys);
         alt_ = state_ == State::kUtf8;
-        if (!alt_) keys.insert(keys.size() - 1, 1, static_cast<char>(kEsc));
+        if (!alt_) keys.insert(keys.size() - 1, 1, static_cast<char>(key::kEsc));
       } else {
         // Esc and a key within the silence: the terminal's form of Alt with the
         // key, which a PC gives as 0 and the key's Alt scan code. Alt+Space is a
@@ -287,9 +286,9 @@ void KeyDecoder::Byte(uint8_t b, std::string& keys) {
 void KeyDecoder::Ground(uint8_t b, std::string& keys) {
   if (b < 0x80) {
     switch (b) {
-      case kEsc:
+      case key::kEsc:
         state_ = State::kEsc;
-        seq_.assign(1, static_cast<char>(kEsc));
+        seq_.assign(1, static_cast<char>(key::kEsc));
         return;
       case 3:
         interrupt_ = true;
