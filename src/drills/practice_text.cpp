@@ -2,46 +2,26 @@
 #include "drills/practice_text.hpp"
 
 #include "console/cp862.hpp"
+#include "console/utf8.hpp"
 
 namespace dk {
 
 bool NextUtf8(std::string_view s, std::size_t& i, char32_t& cp) {
-  auto b0 = static_cast<unsigned char>(s[i++]);
-  cp = b0;
-  if (b0 < 0x80) return true;
-  // The number of bytes to follow, and the range of the first of them (which
-  // rules out overlong forms, surrogates and code points past U+10FFFF).
-  int need = 0;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    need = 1;
-    cp = b0 & 0x1F;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    need = 2;
-    cp = b0 & 0x0F;
-    if (b0 == 0xE0) lo = 0xA0;
-    if (b0 == 0xED) hi = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    need = 3;
-    cp = b0 & 0x07;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;
-  } else {
-    cp = 0xFFFD;
-    return false;
-  }
-  for (; need > 0; --need) {
-    auto b = i < s.size() ? static_cast<unsigned char>(s[i]) : 0;
-    if (i >= s.size() || b < lo || b > hi) {
-      cp = 0xFFFD;
-      return false;
-    }
+  Utf8Lead lead = Utf8LeadOf(static_cast<uint8_t>(s[i++]));
+  cp = lead.bits;
+  uint8_t lo = lead.lo, hi = lead.hi;
+  for (int k = 0; k < lead.extra; ++k) {
+    auto b = i < s.size() ? static_cast<uint8_t>(s[i]) : uint8_t{0};
+    if (i >= s.size() || b < lo || b > hi) break;
     cp = (cp << 6) | (b & 0x3F);
     lo = 0x80;
     hi = 0xBF;
     ++i;
+    if (k + 1 == lead.extra) return true;
   }
-  return true;
+  if (lead.extra == 0) return true;
+  cp = 0xFFFD;  // a byte no character starts with, or a cut-off character
+  return false;
 }
 
 TextEncoding PracticeEncoding(std::string_view data) {
