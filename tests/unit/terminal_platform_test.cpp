@@ -872,5 +872,26 @@ TEST_F(TerminalPlatformTest, APasteKeepsFifteenKeysAndEscAfterItActsNext) {
   EXPECT_EQ(n, 15);
 }
 
+TEST_F(TerminalPlatformTest, AfterSigcontTheTerminalIsTakenOverAgainAndRedrawn) {
+  con_.GotoXY(1, 1);
+  con_.Write("before the stop");
+  ASSERT_TRUE(AwaitOutput("before the stop"));
+  Settle();
+  // What a shell does while the program is stopped: its own modes back.
+  ASSERT_EQ(tcsetattr(slave_, TCSANOW, &before_), 0);
+  std::size_t base = OutputSize();
+  kill(getpid(), SIGCONT);
+  ASSERT_TRUE(AwaitOutput("before the stop", base)) << "the screen was not drawn again";
+  std::string o = Output().substr(base);
+  EXPECT_NE(o.find("\x1b[?1049h"), std::string::npos) << "no alternate screen again";
+  EXPECT_NE(o.find("\x1b[?7l"), std::string::npos) << "autowrap not off again";
+  EXPECT_LT(o.find("\x1b[?1049h"), o.find("before the stop"));
+  struct termios now {};
+  ASSERT_EQ(tcgetattr(slave_, &now), 0);
+  EXPECT_EQ(now.c_lflag & (ICANON | ECHO), 0u) << "not in raw mode again";
+  Type("k");
+  EXPECT_EQ(tp_->ReadKey(), 'k');
+}
+
 }  // namespace
 }  // namespace dk::term
