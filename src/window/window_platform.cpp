@@ -20,11 +20,11 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <thread>
 #include <vector>
 
 #include "machine/crt.hpp"
+#include "machine/key_buffer.hpp"
 #include "raster/palette.hpp"
 #include "raster/raster.hpp"
 #include "tone/tone.hpp"
@@ -36,9 +36,6 @@ namespace dk::window {
 namespace {
 
 constexpr int kWidth = raster::kWidth, kHeight = raster::kHeight;
-
-// Typed-ahead keys beyond this many bytes are dropped, as in the terminal.
-constexpr std::size_t kQueueLimit = 4096;
 
 constexpr const char* kNoDisplay =
     "daktilorama: no graphical display to open a window on; run it in a terminal with "
@@ -79,9 +76,12 @@ struct WindowPlatform::Impl {
   SDL_Window* window = nullptr;
   Uint32 window_id = 0;
 
-  std::deque<uint8_t> queue;
+  KeyBuffer keys;
   int poll_wait_us = kKeyCheckWaitMicros;
   Tone tone;
+  // The tone the course asks for, and the one sounding (the key buffer's beep
+  // over it while it lasts).
+  int course_hz = 0, sounding_hz = 0;
 
   // Drawing: the raster image, where it stands in the window and at which scale.
   raster::Raster raster;
@@ -351,8 +351,20 @@ struct WindowPlatform::Impl {
   }
 
   void Enqueue(const std::string& bytes) {
-    if (queue.size() + bytes.size() > kQueueLimit) return;
-    for (char b : bytes) queue.push_back(static_cast<uint8_t>(b));
+    const int64_t now_ms = NowNs() / 1000000;
+    keys.Add(bytes, now_ms);
+    UpdateTone(now_ms);
+  }
+
+  // Sounds what the course asks for, or the key buffer's beep over it.
+  void UpdateTone(int64_t now_ms) {
+    int hz = keys.ToneHz(now_ms, course_hz);
+    if (hz == sounding_hz) return;
+    sounding_hz = hz;
+    if (hz > 0)
+      tone.Sound(hz);
+    else
+      tone.NoSound();
   }
 
   void ToggleFullScreen() {
@@ -404,13 +416,15 @@ struct WindowPlatform::Impl {
     for (bool looked = false;; looked = true) {
       CheckStop();
       const int64_t now = NowNs();
-      if (until_key && !queue.empty()) return;
+      UpdateTone(now / 1000000);
+      if (until_key && !keys.Empty()) return;
       if (until_ns >= 0 && now >= until_ns && looked) return;
       int64_t wake = until_ns;
-      if (window != nullptr) {
-        int64_t blink = NextBlinkChangeNs(now);
-        if (wake < 0 || blink < wake) wake = blink;
-      }
+      auto earlier = [&wake](int64_t t) {
+        if (t >= 0 && (wake < 0 || t < wake)) wake = t;
+      };
+      if (window != nullptr) earlier(NextBlinkChangeNs(now));
+      if (sounding_hz != course_hz) earlier(keys.BeepUntilMs() * 1000000);
       SDL_Event e;
       int got;
       if (wake < 0) {
@@ -443,19 +457,20 @@ bool WindowPlatform::Open(std::string& error) { return impl_->Open(error); }
 uint8_t WindowPlatform::ReadKey() {
   impl_->Start();
   impl_->Render();
+  // Keys that came while others wait reach the buffer before one is taken, as a
+  // PC's keyboard interrupt puts them there (an Esc after a paste acts next).
+  if (!impl_->keys.Empty()) impl_->Pump(NowNs(), false);
   impl_->Pump(-1, true);
-  uint8_t k = impl_->queue.front();
-  impl_->queue.pop_front();
-  return k;
+  return impl_->keys.Take();
 }
 
 bool WindowPlatform::KeyPressed() {
   impl_->Start();
   impl_->CheckStop();
-  if (!impl_->queue.empty()) return true;
+  if (!impl_->keys.Empty()) return true;
   impl_->Render();
   impl_->Pump(NowNs() + static_cast<int64_t>(impl_->poll_wait_us) * 1000, true);
-  return !impl_->queue.empty();
+  return !impl_->keys.Empty();
 }
 
 void WindowPlatform::SetKeyPollWait(int microseconds) {
@@ -464,10 +479,14 @@ void WindowPlatform::SetKeyPollWait(int microseconds) {
 
 void WindowPlatform::Sound(int hz) {
   impl_->Start();
-  impl_->tone.Sound(hz);
+  impl_->course_hz = std::max(hz, 0);
+  impl_->UpdateTone(NowNs() / 1000000);
 }
 
-void WindowPlatform::NoSound() { impl_->tone.NoSound(); }
+void WindowPlatform::NoSound() {
+  impl_->course_hz = 0;
+  impl_->UpdateTone(NowNs() / 1000000);
+}
 
 void WindowPlatform::Delay(int ms) {
   impl_->Start();
