@@ -430,8 +430,14 @@ class Window:
     def capture(self):
         """The window's pixels, as a Picture."""
         env = dict(os.environ, **self.server.env())
-        r = subprocess.run(["import", "-window", str(self.id), "-depth", "8", "ppm:-"], env=env,
-                           capture_output=True, timeout=DEFAULT_TIMEOUT)
+        # Now and then import does not come back (seen under load, in the window
+        # of a program started right after another was killed): that capture is
+        # given up and the next one taken.
+        try:
+            r = subprocess.run(["import", "-window", str(self.id), "-depth", "8", "ppm:-"],
+                               env=env, capture_output=True, timeout=3)
+        except subprocess.TimeoutExpired:
+            raise WindowError("import did not answer")
         if r.returncode != 0:
             raise WindowError("import: %s" % r.stderr.decode(errors="replace").strip())
         return Picture.from_ppm(r.stdout)
@@ -473,8 +479,8 @@ class Window:
         differs from it only by the cursor's underline in that cell (1-based)."""
         deadline = time.monotonic() + timeout
         while True:
-            pic = self.capture()
             try:
+                pic = self.capture()
                 screen = pic.screen()
                 diffs = [g.diff(screen) for g in goldens]
             except WindowError as e:  # a window still being drawn at its new size
