@@ -429,9 +429,13 @@ struct WindowPlatform::Impl {
       int got;
       if (wake < 0) {
         got = sdl->WaitEventTimeout(&e, -1);
+      } else if (wake != until_ns) {
+        // A blink phase or the end of a beep: a millisecond late is soon enough.
+        const int64_t left = std::max<int64_t>(wake - now, 0);
+        got = sdl->WaitEventTimeout(&e, static_cast<int>((left + 999999) / 1000000));
       } else {
-        // SDL waits in whole milliseconds: the rest of a wait is slept here, so a
-        // counted poll keeps its exact length.
+        // SDL waits in whole milliseconds: the rest of the caller's wait is slept
+        // here, so a counted poll keeps its exact length.
         const int64_t left = std::max<int64_t>(wake - now, 0);
         got = sdl->WaitEventTimeout(&e, static_cast<int>(left / 1000000));
         if (got == 0 && NowNs() < wake) {
