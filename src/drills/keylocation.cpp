@@ -12,6 +12,7 @@
 #include "console/cp862.hpp"
 #include "console/crt.hpp"
 #include "console/helpers.hpp"
+#include "drills/record.hpp"
 #include "drills/screen.hpp"
 #include "keyboard/diagram.hpp"
 #include "varbl.hpp"
@@ -178,6 +179,7 @@ bool EndSeries() {
   PRTOTAL = StrReal(TOTAL, 3, 0);
   WriteAt(59, 6 + J, PRTOTAL);
   Write("% ");
+  RecordSeriesResult();
   BAD = 0;
   if (J < kSeries) {
     TextColor(0);

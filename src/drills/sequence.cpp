@@ -12,6 +12,7 @@
 #include "console/crt.hpp"
 #include "console/helpers.hpp"
 #include "drills/keylocation.hpp"
+#include "drills/record.hpp"
 #include "lessons/frame.hpp"
 #include "varbl.hpp"
 
@@ -291,6 +292,7 @@ void WriteResults() {
   Write(kEndOfExercise);
   TextColor(14);
   WriteAt(7, 23, kNextPrompt);
+  RecordExerciseResult();
 }
 
 }  // namespace
