@@ -1,6 +1,8 @@
 #include "progress/database.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -95,6 +97,35 @@ bool Upgrade(sqlite3* db, std::string& error) {
   return ok;
 }
 
+// Puts the file in WAL mode (it stays so). The change needs the file to itself
+// and SQLite does not wait for that: a program opening it at the same moment is
+// waited for here, up to the busy timeout.
+bool SetWal(sqlite3* db, int timeout_ms, std::string& error) {
+  for (int waited = 0;; waited += 5) {
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA journal_mode = WAL", -1, &raw, nullptr) != SQLITE_OK) {
+      error = Cause(db);
+      return false;
+    }
+    Stmt s(raw);
+    int rc = sqlite3_step(s.get());
+    if (rc == SQLITE_ROW) {
+      const unsigned char* mode = sqlite3_column_text(s.get(), 0);
+      if (mode != nullptr && std::string_view(reinterpret_cast<const char*>(mode)) == "wal")
+        return true;
+    } else if ((rc & 0xff) != SQLITE_BUSY && (rc & 0xff) != SQLITE_LOCKED) {
+      error = Cause(db);
+      return false;
+    }
+    if (waited >= timeout_ms) {
+      error = rc == SQLITE_ROW ? "cannot change to WAL mode" : Cause(db);
+      return false;
+    }
+    s.reset();
+    sqlite3_sleep(5);
+  }
+}
+
 }  // namespace
 
 std::string DefaultDatabasePath() {
@@ -151,6 +182,20 @@ Db OpenForRecording(const std::string& path, const OpenOptions& options, std::st
     error = cause;
     return nullptr;
   }
+  // A new file is made here, for the learner alone (SQLite's own would follow
+  // the umask), and with the system's reason when it cannot be.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) {
+      error = path + ": " + std::strerror(errno);
+      return nullptr;
+    }
+    if (fd >= 0) ::close(fd);
+  } else if (S_ISDIR(st.st_mode)) {
+    error = path + ": " + std::strerror(EISDIR);
+    return nullptr;
+  }
   sqlite3* raw = nullptr;
   int rc =
       sqlite3_open_v2(path.c_str(), &raw,
@@ -162,21 +207,26 @@ Db OpenForRecording(const std::string& path, const OpenOptions& options, std::st
   }
   sqlite3_extended_result_codes(db.get(), 1);
   sqlite3_busy_timeout(db.get(), options.busy_timeout_ms);
-  bool ok = CheckedVersion(db.get(), cause) >= 0;
+  // One read first: a damaged file or one of a newer schema is left as it is.
+  int version = SchemaVersion(db.get(), cause);
+  bool ok = version >= 0;
+  if (ok && version > kSchemaVersion) ok = CheckedVersion(db.get(), cause) >= 0;
   if (ok && sqlite3_db_readonly(db.get(), "main") == 1) {
     cause = "attempt to write a readonly database";
     ok = false;
   }
-  // WAL: a reader never waits for the course, and a commit is one append. NORMAL
-  // synchronisation keeps every commit through a crash of the program; only a
-  // power cut may lose the last ones.
-  if (ok) ok = Exec(db.get(), "PRAGMA journal_mode = WAL", cause);
-  if (ok) ok = Exec(db.get(), "PRAGMA synchronous = NORMAL", cause);
   if (ok && options.max_page_count > 0) {
     std::string limit = "PRAGMA max_page_count = " + std::to_string(options.max_page_count);
     ok = Exec(db.get(), limit.c_str(), cause);
   }
-  if (ok && SchemaVersion(db.get(), cause) != kSchemaVersion) ok = Upgrade(db.get(), cause);
+  // The schema, checked and made in one transaction: another program may be
+  // making it at the same moment.
+  if (ok && version != kSchemaVersion) ok = Upgrade(db.get(), cause);
+  // WAL: a reader never waits for the course, and a commit is one append. NORMAL
+  // synchronisation keeps every commit through a crash of the program; only a
+  // power cut may lose the last ones.
+  if (ok) ok = SetWal(db.get(), options.busy_timeout_ms, cause);
+  if (ok) ok = Exec(db.get(), "PRAGMA synchronous = NORMAL", cause);
   if (!ok) {
     error = path + ": " + cause;
     return nullptr;
@@ -185,6 +235,11 @@ Db OpenForRecording(const std::string& path, const OpenOptions& options, std::st
 }
 
 Db OpenForReading(const std::string& path, std::string& error) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    error = path + ": " + std::strerror(EISDIR);
+    return nullptr;
+  }
   sqlite3* raw = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
   Db db(raw);
