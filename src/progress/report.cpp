@@ -100,10 +100,10 @@ int ScaleTop(double max) {
   return top;
 }
 
-// A bar chart of one value per day (nullopt: no practice), bars of `bar` columns
-// with `gap` blank columns between days.
+// A bar chart of one value per day (nullopt: no practice) on a scale from
+// `bottom` to `top`, bars of `bar` columns with `gap` blank columns between days.
 void Chart(std::string& out, const std::string& title,
-           const std::vector<std::optional<double>>& by_day, int top, int bar, int gap,
+           const std::vector<std::optional<double>>& by_day, int bottom, int top, int bar, int gap,
            long first_day, std::string_view colour, const Style& st) {
   out += st.Bold();
   out += title;
@@ -111,24 +111,25 @@ void Chart(std::string& out, const std::string& title,
   out += "\n";
   const int days = static_cast<int>(by_day.size());
   for (int r = kChartRows; r >= 1; --r) {
-    // The axis shows the top, the middle and 0.
+    // The axis shows the top, the middle and the bottom.
     std::string label;
     if (r == kChartRows) label = std::to_string(top);
-    if (r == kChartRows / 2) label = std::to_string(top / 2);
+    if (r == kChartRows / 2) label = std::to_string((top + bottom) / 2);
     out += Right(label, kAxisWidth - 2) + " ┤";
     out += colour;
     std::string line;
     for (int d = 0; d < days; ++d) {
       std::string_view glyph = " ";
       if (by_day[static_cast<std::size_t>(d)]) {
-        double eighths = *by_day[static_cast<std::size_t>(d)] / top * kChartRows * 8;
+        double v = std::max(*by_day[static_cast<std::size_t>(d)] - bottom, 0.0);
+        double eighths = v / (top - bottom) * kChartRows * 8;
         int here = static_cast<int>(std::lround(eighths)) - (r - 1) * 8;
         if (here >= 8)
           glyph = kBlocks[8];
         else if (here > 0)
           glyph = kBlocks[static_cast<std::size_t>(here)];
         else if (r == 1)
-          glyph = kBlocks[1];  // a day of practice shows even at 0
+          glyph = kBlocks[1];  // a day of practice shows even at the bottom
       }
       for (int b = 0; b < bar; ++b) line += glyph;
       if (d + 1 < days) line += std::string(static_cast<std::size_t>(gap), ' ');
@@ -139,17 +140,18 @@ void Chart(std::string& out, const std::string& title,
     out += "\n";
   }
   const int span = days * (bar + gap) - gap;
-  out += Right("0", kAxisWidth - 2) + " └";
+  out += Right(std::to_string(bottom), kAxisWidth - 2) + " └";
   for (int c = 0; c < span; ++c) out += "─";
   out += "\n";
-  // A date under every seventh day, counted back from today.
-  std::string dates(static_cast<std::size_t>(kAxisWidth + span + 5), ' ');
+  // A date under every seventh day, counted back from today, centred under its
+  // bar and kept inside the chart's width.
+  const int right_end = kAxisWidth + span;
+  std::string dates(static_cast<std::size_t>(right_end), ' ');
   for (int d = days - 1; d >= 0; d -= kWeekDays) {
     std::string md = DayText(first_day + d).substr(5);  // MM-DD
-    std::size_t at = static_cast<std::size_t>(kAxisWidth + d * (bar + gap));
-    // Centred under the bar where it fits, else ending under it.
-    at = std::min(at, dates.size() - md.size());
-    dates.replace(at, md.size(), md);
+    int at = kAxisWidth + d * (bar + gap) + bar / 2 - 2;
+    at = std::clamp(at, 0, right_end - static_cast<int>(md.size()));
+    dates.replace(static_cast<std::size_t>(at), md.size(), md);
   }
   while (!dates.empty() && dates.back() == ' ') dates.pop_back();
   out += st.Dim();
@@ -308,10 +310,11 @@ std::string FormatReport(const std::vector<StoredResult>& results, const ReportO
   out += st.Reset();
   out += "\n\n";
 
-  // Columns: language 8, drill 14, results 7, four of rate and four of success.
-  out += std::string(29, ' ') + Left("  rate (keys per minute)", 25) + "  success (%)\n";
+  // Columns: language 8, drill 13, results 7, then four of rate and four of
+  // success, 25 each with a blank between: 79 in all.
+  out += std::string(28, ' ') + Left("   rate (keys per minute)", 25) + "     success (%)\n";
   out += st.Bold();
-  out += Left("", 8) + Left("drill", 14) + Right("results", 7);
+  out += Left("", 8) + Left("drill", 13) + Right("results", 7);
   for (int i = 0; i < 2; ++i) {
     out += Right("first", 6) + Right("best", 6) + Right("latest", 7) + Right("week", 6);
     if (i == 0) out += " ";
@@ -323,7 +326,7 @@ std::string FormatReport(const std::vector<StoredResult>& results, const ReportO
     auto week = [](const Series& s) {
       return s.week_count > 0 ? std::optional<double>(s.week_sum / s.week_count) : std::nullopt;
     };
-    out += Left(key.first, 8) + Left(drill, 14) + Right(std::to_string(g.count), 7);
+    out += Left(key.first, 8) + Left(drill, 13) + Right(std::to_string(g.count), 7);
     out += st.Rate();
     out += Right(Cell(g.rate.first, ""), 6) + Right(Cell(g.rate.best, ""), 6) +
            Right(Cell(g.rate.latest, ""), 7) + Right(Cell(week(g.rate), ""), 6) + " ";
@@ -345,7 +348,7 @@ std::string FormatReport(const std::vector<StoredResult>& results, const ReportO
   const int gap = per_day > 1 ? 1 : 0;
   const long first_day = today - (days - 1);
   std::vector<std::optional<double>> rates, successes;
-  double max_rate = 0;
+  double max_rate = 0, min_success = 100;
   bool any = false;
   for (long d = first_day; d <= today; ++d) {
     auto i = static_cast<std::size_t>(d - chart_start);
@@ -353,6 +356,7 @@ std::string FormatReport(const std::vector<StoredResult>& results, const ReportO
     successes.push_back(success_n[i] > 0 ? std::optional<double>(success_sum[i] / success_n[i])
                                          : std::nullopt);
     if (rates.back()) max_rate = std::max(max_rate, *rates.back());
+    if (successes.back()) min_success = std::min(min_success, *successes.back());
     any = any || successes.back();
   }
   if (!any) {
@@ -363,11 +367,15 @@ std::string FormatReport(const std::vector<StoredResult>& results, const ReportO
   out += "Daily averages over the last " + std::to_string(days) + " days, " + DayText(first_day) +
          " to " + DayText(today) + ":\n\n";
   if (max_rate > 0) {
-    Chart(out, "Rate, keys per minute (sequence drill and text practice)", rates,
+    Chart(out, "Rate, keys per minute (sequence drill and text practice)", rates, 0,
           ScaleTop(max_rate), bar, gap, first_day, st.Rate(), st);
     out += "\n";
   }
-  Chart(out, "Success, % (every drill)", successes, 100, bar, gap, first_day, st.Success(), st);
+  // Success from 10 below the worst day (in tens, 0 at the lowest), so that the
+  // days differ on the chart.
+  int floor10 = static_cast<int>(std::floor(std::max(min_success, 0.0) / 10)) * 10 - 10;
+  Chart(out, "Success, % (every drill)", successes, std::clamp(floor10, 0, 80), 100, bar, gap,
+        first_day, st.Success(), st);
   return out;
 }
 
