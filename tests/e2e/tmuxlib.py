@@ -98,7 +98,10 @@ class Session:
                     "set -g default-terminal %s\n"
                     "set -g history-limit 2000\n"
                     "set -g escape-time 0\n" % shlex.quote(self.term))
-        env = {"TERM": self.term, "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
+        # Results are kept under the session's own folder, never in the home of
+        # the user running the tests.
+        env = {"TERM": self.term, "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8",
+               "XDG_DATA_HOME": os.path.join(os.path.abspath(self.cwd), ".xdg-data")}
         env.update(self.extra_env)
         assignments = " ".join("%s=%s" % (k, shlex.quote(v)) for k, v in env.items())
         self._status_dir = tempfile.mkdtemp(prefix="dk-status-")
