@@ -8,14 +8,14 @@
 #include <string_view>
 #include <vector>
 
-#include "console/crt.hpp"
-#include "console/files.hpp"
-#include "console/terminal/terminal_platform.hpp"
+#include "machine/crt.hpp"
+#include "machine/files.hpp"
 #include "machine/results.hpp"
 #include "progress/command.hpp"
 #include "progress/store.hpp"
 #include "shell/command_line.hpp"
 #include "shell/menus.hpp"
+#include "terminal/terminal_platform.hpp"
 
 namespace {
 

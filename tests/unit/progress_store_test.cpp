@@ -23,15 +23,15 @@
 #include <vector>
 
 #include "console/cp862.hpp"
-#include "console/helpers.hpp"
+#include "course/helpers.hpp"
 #include "drills/keylocation.hpp"
+#include "drills/practice.hpp"
 #include "drills/sequence.hpp"
 #include "lessons/frame.hpp"
 #include "machine/results.hpp"
 #include "progress/database.hpp"
 #include "progress/report.hpp"
 #include "progress/store.hpp"
-#include "shell/pages.hpp"
 #include "support/course_fixture.hpp"
 #include "varbl.hpp"
 
