@@ -185,6 +185,7 @@ Db OpenForRecording(const std::string& path, const OpenOptions& options, std::st
   // A new file is made here, for the learner alone (SQLite's own would follow
   // the umask), and with the system's reason when it cannot be.
   struct stat st {};
+  bool empty = false;  // a new file, or one never written: no one's data in it
   if (::stat(path.c_str(), &st) != 0) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0 && errno != EEXIST) {
@@ -192,9 +193,12 @@ Db OpenForRecording(const std::string& path, const OpenOptions& options, std::st
       return nullptr;
     }
     if (fd >= 0) ::close(fd);
+    empty = true;
   } else if (S_ISDIR(st.st_mode)) {
     error = path + ": " + std::strerror(EISDIR);
     return nullptr;
+  } else {
+    empty = st.st_size == 0;
   }
   sqlite3* raw = nullptr;
   int rc =
@@ -219,6 +223,11 @@ Db OpenForRecording(const std::string& path, const OpenOptions& options, std::st
     std::string limit = "PRAGMA max_page_count = " + std::to_string(options.max_page_count);
     ok = Exec(db.get(), limit.c_str(), cause);
   }
+  // An empty file is put in WAL mode before its schema is made, so that making
+  // it waits for no disk write either (a file with anything in it is first
+  // checked, then changed).
+  if (ok && empty && version == 0) ok = SetWal(db.get(), options.busy_timeout_ms, cause);
+  if (ok && empty) ok = Exec(db.get(), "PRAGMA synchronous = NORMAL", cause);
   // The schema, checked and made in one transaction: another program may be
   // making it at the same moment.
   if (ok && version != kSchemaVersion) ok = Upgrade(db.get(), cause);
@@ -227,6 +236,9 @@ Db OpenForRecording(const std::string& path, const OpenOptions& options, std::st
   // power cut may lose the last ones.
   if (ok) ok = SetWal(db.get(), options.busy_timeout_ms, cause);
   if (ok) ok = Exec(db.get(), "PRAGMA synchronous = NORMAL", cause);
+  // The log is written back into the file when the program closes it, not after
+  // some result in the middle of a drill (that write-back waits for the disk).
+  if (ok) ok = Exec(db.get(), "PRAGMA wal_autocheckpoint = 0", cause);
   if (!ok) {
     error = path + ": " + cause;
     return nullptr;
