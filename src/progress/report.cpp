@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -197,6 +198,19 @@ std::optional<std::string> CannotCreate(const std::string& path) {
   // File systems without unnamed files say nothing either way.
   if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return std::nullopt;
   return folder + ": " + std::strerror(errno);
+}
+
+// Whether the folder of the database is out of space (less than a few pages
+// left for the next result and its log); the cause when it is.
+std::optional<std::string> NoSpace(const std::string& path) {
+  std::string folder = ExistingFolderOf(path);
+  struct statvfs fs {};
+  if (::statvfs(folder.c_str(), &fs) != 0) return std::nullopt;
+  const unsigned long long free_bytes =
+      static_cast<unsigned long long>(fs.f_bavail) * static_cast<unsigned long long>(fs.f_frsize);
+  if (free_bytes >= 64 * 1024) return std::nullopt;
+  return folder + ": " + std::strerror(ENOSPC) + " (" + std::to_string(free_bytes / 1024) +
+         " KiB free)";
 }
 
 }  // namespace
@@ -434,6 +448,11 @@ ProgressOutput ProgressCommand(const std::string& db_path, bool csv, const Repor
   }
   o.out = csv ? FormatCsv(results) : FormatReport(results, options);
   o.err = note_line;
+  if (note_line.empty()) {
+    // A full disk takes no note of itself either.
+    if (std::optional<std::string> why = NoSpace(db_path))
+      o.err = "daktilorama: results may not be recorded: " + *why + "\n";
+  }
   return o;
 }
 

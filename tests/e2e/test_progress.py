@@ -20,12 +20,17 @@ from test_practice import (DRILL_MARK, END_MARK, MAIN_MENU_MARK, PROMPT_MARK,  #
 
 
 def rows_in(db):
+    """The rows kept so far; none while the file is still being made."""
     if not os.path.exists(db):
         return []
     con = sqlite3.connect("file:%s?mode=ro" % db, uri=True)
     try:
         return con.execute("SELECT drill, language, level, keys, errors, success_percent,"
                            " seconds, rate, front_end FROM results ORDER BY id").fetchall()
+    except sqlite3.OperationalError as e:
+        if "no such table" in str(e):
+            return []
+        raise
     finally:
         con.close()
 

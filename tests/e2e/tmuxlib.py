@@ -73,6 +73,7 @@ class Session:
         self.target = "dk"
         self._conf = None
         self._status_dir = None
+        self._data_home = None
         self._started = False
 
     # -- tmux plumbing ---------------------------------------------------
@@ -98,10 +99,11 @@ class Session:
                     "set -g default-terminal %s\n"
                     "set -g history-limit 2000\n"
                     "set -g escape-time 0\n" % shlex.quote(self.term))
-        # Results are kept under the session's own folder, never in the home of
-        # the user running the tests.
+        # Results are kept in a folder of the session's own, never in the home of
+        # the user running the tests nor in the current directory.
+        self._data_home = tempfile.mkdtemp(prefix="dk-xdg-")
         env = {"TERM": self.term, "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8",
-               "XDG_DATA_HOME": os.path.join(os.path.abspath(self.cwd), ".xdg-data")}
+               "XDG_DATA_HOME": self._data_home}
         env.update(self.extra_env)
         assignments = " ".join("%s=%s" % (k, shlex.quote(v)) for k, v in env.items())
         self._status_dir = tempfile.mkdtemp(prefix="dk-status-")
@@ -127,6 +129,9 @@ class Session:
         if self._status_dir:
             shutil.rmtree(self._status_dir, ignore_errors=True)
             self._status_dir = None
+        if self._data_home:
+            shutil.rmtree(self._data_home, ignore_errors=True)
+            self._data_home = None
 
     def __enter__(self):
         return self

@@ -5,8 +5,10 @@
 // the first schema opens and is brought up to date.
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <sched.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -460,6 +462,97 @@ TEST_F(ProgressStoreTest, FailuresLeaveTheScreensAndTheFileAndAreReported) {
     }
     fs::permissions(db_path.parent_path(), fs::perms::owner_all);
   }
+}
+
+// Enters a mount namespace of its own (through a user namespace when not root)
+// and mounts a tmpfs of `kib` KiB at `at`; false when the system allows neither.
+bool MountTinyFileSystem(const fs::path& at, int kib) {
+  const uid_t uid = ::geteuid();
+  const gid_t gid = ::getegid();
+  if (::unshare(CLONE_NEWNS) != 0) {
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+    auto write = [](const char* file, const std::string& text) {
+      std::ofstream f(file);
+      f << text;
+      return static_cast<bool>(f.flush());
+    };
+    write("/proc/self/setgroups", "deny");
+    if (!write("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+        !write("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+      return false;
+  }
+  if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+  fs::create_directories(at);
+  std::string options = "size=" + std::to_string(kib) + "k,mode=0700";
+  return ::mount("tmpfs", at.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+// A real file system that fills up, in a child process with a mount of its own:
+// the database's folder on a tmpfs with room for a few pages; filled to the last
+// byte before the course starts. The screens stay those of a run without a store,
+// no signal comes from the mapped files SQLite uses, and --progress tells of the
+// lack of space.
+TEST_F(ProgressStoreTest, AFullFileSystemLeavesTheScreensAndIsReported) {
+  const fs::path tiny = fs::temp_directory_path() / ("dk-tiny-" + std::to_string(::getpid()));
+  const fs::path db = tiny / "progress.sqlite";
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // The child never goes back to the test runner.
+    try {
+      ::close(pipe_fds[0]);
+      if (!MountTinyFileSystem(tiny, 64)) _exit(77);
+      {
+        // Fill it: a file as large as it takes.
+        std::ofstream fill(tiny / "filler", std::ios::binary);
+        std::string block(4096, 'f');
+        while (fill.write(block.data(), static_cast<std::streamsize>(block.size())) &&
+               fill.flush()) {
+        }
+      }
+      std::vector<std::string> baseline = Session();
+      Restart();
+      SqliteResultStore store(db.string());
+      InstallResultStore(&store, "terminal");
+      std::vector<std::string> screens = Session();
+      InstallResultStore(nullptr, {});
+      progress::ReportOptions report;
+      report.today = *progress::DayNumber("2026-03-15");
+      progress::ProgressOutput out = progress::ProgressCommand(db.string(), false, report);
+      std::string text = std::string(screens == baseline ? "same" : "different") + "\n" +
+                         std::to_string(store.recorded()) + "\n" + store.Failure() + "\n" + out.err;
+      if (::write(pipe_fds[1], text.data(), text.size()) < 0) _exit(2);
+      _exit(0);
+    } catch (...) {
+      _exit(3);
+    }
+  }
+  ::close(pipe_fds[1]);
+  std::string got;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(pipe_fds[0], buf, sizeof buf)) > 0;) got.append(buf, n);
+  ::close(pipe_fds[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+  std::error_code ec;
+  fs::remove_all(tiny, ec);
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace for a tiny file system here";
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  std::istringstream lines(got);
+  std::string same, recorded, failure, message;
+  std::getline(lines, same);
+  std::getline(lines, recorded);
+  std::getline(lines, failure);
+  std::getline(lines, message);
+  EXPECT_EQ(same, "same");
+  EXPECT_EQ(recorded, "0");
+  EXPECT_TRUE(failure.find("full") != std::string::npos ||
+              failure.find("No space") != std::string::npos)
+      << failure;
+  EXPECT_NE(message.find("No space left on device"), std::string::npos) << got;
 }
 
 // After a failure the next result that can be kept is kept, and the note of the
