@@ -12,6 +12,7 @@
 #include "console/cp862.hpp"
 #include "course/helpers.hpp"
 #include "drills/keylocation.hpp"
+#include "drills/record.hpp"
 #include "drills/screen.hpp"
 #include "keyboard/model.hpp"
 #include "lessons/frame.hpp"
@@ -273,6 +274,7 @@ void WriteResults() {
   Write(kEndOfExercise);
   TextColor(14);
   WriteAt(7, 23, kNextPrompt);
+  RecordExerciseResult();
 }
 
 }  // namespace
