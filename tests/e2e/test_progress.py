@@ -49,7 +49,11 @@ def practise_first_line(env, args, xdg, db_to_watch=None):
     s.wait_for(DRILL_MARK)
     lines = s.wait_until(lambda ls: "▲" in cells(ls, 9, 3, 43), what="the pointer")
     seq = box_line(lines, 8).strip(" ")
-    s.send_bytes(seq.encode("ascii"))
+    # 15 keys at a time, as many as the keyboard buffer holds.
+    typed = seq.encode("ascii")
+    for k in range(0, len(typed), 15):
+        s.send_bytes(typed[k:k + 15])
+        time.sleep(0.05)
     lines = s.wait_for(END_MARK)
     shown = {
         "rate": cells(lines, 9, 48, 5).strip(),
