@@ -125,7 +125,6 @@ struct TerminalPlatform::Impl {
 
   KeyDecoder decoder;
   std::deque<uint8_t> queue;
-  int poll_wait_us = kKeyCheckWaitMicros;
   Tone tone;
 
   // Drawing.
@@ -509,12 +508,18 @@ bool TerminalPlatform::KeyPressed() {
   impl_->CheckStop();
   if (!impl_->queue.empty()) return true;
   impl_->Render();
-  impl_->Pump(NowNs() + static_cast<int64_t>(impl_->poll_wait_us) * 1000, true);
+  impl_->Pump(NowNs(), true);  // the terminal looked at once, without waiting
   return !impl_->queue.empty();
 }
 
-void TerminalPlatform::SetKeyPollWait(int microseconds) {
-  impl_->poll_wait_us = std::max(microseconds, 0);
+int64_t TerminalPlatform::WaitKey(int64_t timeout_ns) {
+  impl_->Start();
+  impl_->CheckStop();
+  if (!impl_->queue.empty()) return 0;
+  const int64_t start = NowNs();
+  impl_->Render();
+  impl_->Pump(timeout_ns < 0 ? -1 : start + timeout_ns, true);
+  return NowNs() - start;
 }
 
 void TerminalPlatform::Sound(int hz) {
