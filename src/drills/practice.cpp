@@ -6,13 +6,13 @@
 
 #include "console/bidi.hpp"
 #include "console/cp862.hpp"
-#include "console/crt.hpp"
-#include "console/files.hpp"
+#include "drills/practice.hpp"
 #include "drills/practice_file.hpp"
 #include "drills/sequence.hpp"
 #include "lessons/frame.hpp"
+#include "machine/crt.hpp"
+#include "machine/files.hpp"
 #include "shell/menus.hpp"
-#include "shell/pages.hpp"
 #include "varbl.hpp"
 
 namespace dk {

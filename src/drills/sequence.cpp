@@ -9,10 +9,13 @@
 #include <string_view>
 
 #include "console/cp862.hpp"
-#include "console/crt.hpp"
-#include "console/helpers.hpp"
+#include "course/helpers.hpp"
 #include "drills/keylocation.hpp"
+#include "drills/screen.hpp"
+#include "keyboard/model.hpp"
 #include "lessons/frame.hpp"
+#include "machine/crt.hpp"
+#include "machine/pc_keys.hpp"
 #include "varbl.hpp"
 
 namespace dk {
@@ -31,9 +34,6 @@ constexpr std::array<std::string_view, 4> kHeadings = {
     "םישקמ  `נשב  כ\"הס)             "_cp,
     " הקדל        (ןוכנ             "_cp,
 };
-constexpr std::string_view kEscHint = "האיציל-Esc  שקה"_cp;
-constexpr std::string_view kEndOfExercise = ":סמ לוגרת םויס"_cp;
-constexpr std::string_view kNextPrompt = "(האיציל Esc) אבה ליגרתה תליחתל ENTER שקה"_cp;
 
 // Code page 862 bytes the drill draws.
 constexpr char kPointer = 30;                       // ▲ under the character to type
@@ -46,23 +46,10 @@ constexpr std::array<int, 4> kInnerColumns = {53, 59, 66, 73};
 // Practice lines VE/VH hold entries 1..kPracticeLines.
 constexpr int kPracticeLines = static_cast<int>(VE.size()) - 1;
 
-void WriteAt(int x, int y, std::string_view text) {
-  GotoXY(x, y);
-  Write(text);
-}
-
-void WriteAt(int x, int y, char c) {
-  GotoXY(x, y);
-  Write(c);
-}
-
 void IntAt(int x, int y, long v) {
   GotoXY(x, y);
   WriteInt(v);
 }
-
-// Latin a..z to A..Z; every other byte unchanged.
-uint8_t UpCase(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 'a' + 'A') : c; }
 
 // The legend of key number n in the course language (Hebrew for any ENGHEB but 1).
 std::string_view Legend(int n) {
@@ -201,13 +188,7 @@ void JudgeKey() {
       WrongKey();
   } else if (ENGHEB == 2) {
     CH = UpCase(CH);
-    CHL = CH;
-    for (X = 1; X <= 51; X = static_cast<Integer>(X + 1)) {
-      if (LTRVEC[X].Length() == 1 && LTRVEC[X].At(1) == CH) {
-        CHL = HLTRVEC[X].At(1);
-        break;
-      }
-    }
+    CHL = HebrewOfKey(CH);
     if (CHL == EXECSTR.At(XX))
       RightKey();
     else
@@ -224,7 +205,7 @@ bool TypeSequence() {
     GotoXY(2, 5);
     TIME = TIME + static_cast<double>(CountedKeyWait(kKeyWaitPassesPerMinute));
     CH = ReadKey();
-    if (CH == 27) {
+    if (CH == key::kEsc) {
       SWOUT = 1;
       return false;
     }
@@ -349,7 +330,7 @@ void EXECPROC3() {
     }
     GotoXY(6, 23);
     FUNKEY();
-    if (CH == 27) break;
+    if (CH == key::kEsc) break;
     if (J == 4) {
       ClrScr();
       PRC3KOT();

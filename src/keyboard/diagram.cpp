@@ -8,8 +8,9 @@
 #include <string_view>
 
 #include "console/cp862.hpp"
-#include "console/crt.hpp"
-#include "console/helpers.hpp"
+#include "course/helpers.hpp"
+#include "keyboard/model.hpp"
+#include "machine/crt.hpp"
 #include "varbl.hpp"
 
 namespace dk {
@@ -31,14 +32,6 @@ constexpr char kFrameCorner = '\xBC';
 constexpr std::string_view kBoxTop = "\xDA\xC4\xC4\xC4\xBF";
 constexpr std::string_view kBoxBottom = "\xC0\xC4\xC4\xC4\xD9";
 
-// Letter legends of rows 2 to 4, left to right, in either layout.
-constexpr std::string_view kEnglishRows[3] = {"QWERTYUIOP", "ASDFGHJKL;", "ZXCVBNM,./"};
-constexpr std::string_view kHebrewRows[3] = {
-    "\x2F\x27\x97\x98\x80\x88\x85\x8F\x8D\x94",
-    "\x99\x83\x82\x8B\x92\x89\x87\x8C\x8A\x93",
-    "\x86\x91\x81\x84\x90\x8E\x96\x9A\x95\x2E",
-};
-
 // Finger names, as they stand on the screen.
 constexpr std::string_view kLittle = "תרז"_cp;
 constexpr std::string_view kRing = "הצימק"_cp;
@@ -48,24 +41,14 @@ constexpr std::string_view kThumbs = "םילדוגא"_cp;
 static_assert(kLittle.size() == 3 && kRing.size() == 5 && kMiddle.size() == 3);
 static_assert(kIndex.size() == 4 && kThumbs.size() == 7);
 
-void WriteAt(int x, int y, std::string_view text) {
-  GotoXY(x, y);
-  Write(text);
-}
-
-void WriteAt(int x, int y, char ch) {
-  GotoXY(x, y);
-  Write(ch);
-}
-
 // The letter legends of rows 2 to 4 in the legend colours: the legend of key m
 // (1..10) of row `line` stands at column 5m + 2 line - 1 of row 3 line + 3.
-void DoLetters(const std::string_view (&rows)[3]) {
+void DoLetters(std::string_view letters) {
   TextBackground(BGC);
   TextColor(TXC);
   for (int line = 2; line <= 4; ++line) {
     for (int m = 1; m <= 10; ++m)
-      WriteAt(5 * m + 2 * line - 1, 3 * line + 3, rows[line - 2][m - 1]);
+      WriteAt(5 * m + 2 * line - 1, 3 * line + 3, letters[(line - 2) * 10 + m - 1]);
   }
 }
 
@@ -154,9 +137,9 @@ void DONUMBERS() {
   WHITE();
 }
 
-void DOENGLETERS() { DoLetters(kEnglishRows); }
+void DOENGLETERS() { DoLetters(kEnglishLetters); }
 
-void DOHEBLETERS() { DoLetters(kHebrewRows); }
+void DOHEBLETERS() { DoLetters(kHebrewLetters); }
 
 void BORDER() {
   // Little-finger keys: red boxes and red names.

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "console/cp862.hpp"
-#include "console/crt.hpp"
-#include "console/helpers.hpp"
+#include "course/helpers.hpp"
+#include "machine/crt.hpp"
 #include "varbl.hpp"
 
 namespace dk {
@@ -41,11 +41,6 @@ static_assert(kLeftNames.size() == 18 && kRightNames.size() == 18 && kThumbsName
 constexpr int kLeft = 9;
 constexpr int kRight = 38;
 constexpr int kThumbCol = 27;
-
-void WriteAt(int x, int y, std::string_view text) {
-  GotoXY(x, y);
-  Write(text);
-}
 
 void BothHands(int row, std::string_view piece) {
   WriteAt(kLeft, row, piece);

@@ -4,16 +4,12 @@
 #include <string_view>
 
 #include "console/cp862.hpp"
-#include "console/crt.hpp"
+#include "machine/crt.hpp"
 #include "varbl.hpp"
 
 namespace dk {
 
 namespace {
-// Indexes 11 to 40: the letter rows, left to right.
-constexpr std::string_view kEnglishLetters = "QWERTYUIOPASDFGHJKL;ZXCVBNM,./";
-constexpr std::string_view kHebrewLetters = "/'קראטוןםפשדגכעיחלךףזסבהנמצתץ."_cp;
-static_assert(kEnglishLetters.size() == 30 && kHebrewLetters.size() == 30);
 
 void FillOne(std::array<PString<1>, 52>& vec, std::string_view letters, char key46, char key50) {
   for (I = 1; I <= 9; I = static_cast<Integer>(I + 1)) vec[I] = StrInt(I);
@@ -31,6 +27,12 @@ void FillOne(std::array<PString<1>, 52>& vec, std::string_view letters, char key
 void FillLegendVectors() {
   FillOne(LTRVEC, kEnglishLetters, '`', '\'');
   FillOne(HLTRVEC, kHebrewLetters, ';', ',');
+}
+
+uint8_t HebrewOfKey(uint8_t key) {
+  for (X = 1; X <= 51; X = static_cast<Integer>(X + 1))
+    if (LTRVEC[X].Length() == 1 && LTRVEC[X].At(1) == key) return HLTRVEC[X].At(1);
+  return key;
 }
 
 }  // namespace dk

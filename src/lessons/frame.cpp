@@ -6,8 +6,9 @@
 #include <string_view>
 
 #include "console/cp862.hpp"
-#include "console/crt.hpp"
-#include "console/helpers.hpp"
+#include "course/helpers.hpp"
+#include "machine/crt.hpp"
+#include "machine/pc_keys.hpp"
 #include "varbl.hpp"
 
 namespace dk {
@@ -99,9 +100,9 @@ void NEWTXPAGE() {
 
 void TXCONT() {
   Prompt(kPagePrompt);
-  if (CH == '3' || CH == 81 || CH == 13 || CH == 32)
+  if (CH == '3' || CH == scan::kPgDn || CH == key::kEnter || CH == key::kSpace)
     PGNM = static_cast<Integer>(PGNM + 1);
-  else if (CH == '9' || CH == 73)
+  else if (CH == '9' || CH == scan::kPgUp)
     PGNM = static_cast<Integer>(PGNM - 1);
   else
     PGNM = 0;
@@ -111,9 +112,9 @@ void TXCONT() {
 
 void EXECCONT() {
   Prompt(kDrillPrompt);
-  if (CH == '3' || CH == 81)
+  if (CH == '3' || CH == scan::kPgDn)
     PGNM = static_cast<Integer>(PGNM + 1);
-  else if (CH == '9' || CH == 73)
+  else if (CH == '9' || CH == scan::kPgUp)
     ;  // the same drill again
   else
     PGNM = 0;
