@@ -41,16 +41,17 @@ void Repeat(const std::string& s, int n, std::string& out) {
   for (int k = 0; k < n; ++k) out += s;
 }
 
-// The shorter of n single steps and one parameterised move; false when neither exists.
+// The shorter of n single steps and one parameterised move; false when neither
+// exists. Only the shorter one is built.
 bool Steps(const std::string& one, const std::function<std::string(int)>& many, int n,
            std::string& out) {
-  std::string by_one, by_many;
-  bool has_one = !one.empty(), has_many = static_cast<bool>(many);
-  if (has_one) Repeat(one, n, by_one);
-  if (has_many) by_many = many(n);
-  if (has_many && by_many.empty()) has_many = false;
-  if (!has_one && !has_many) return false;
-  out += (has_one && (!has_many || by_one.size() <= by_many.size())) ? by_one : by_many;
+  std::string by_many = many ? many(n) : std::string();
+  if (one.empty() && by_many.empty()) return false;
+  if (!one.empty() &&
+      (by_many.empty() || one.size() * static_cast<std::size_t>(n) <= by_many.size()))
+    Repeat(one, n, out);
+  else
+    out += by_many;
   return true;
 }
 
@@ -71,6 +72,7 @@ void ScreenWriter::Forget() {
 
 bool ScreenWriter::Same(const Shown& s, const Glyph& g) {
   if (!s.known) return false;
+  if (s.glyph == g) return true;  // the usual case, an unchanged cell
   bool blank = BlankByte(g.ch);
   if (BlankByte(s.glyph.ch) != blank) return false;
   if (blank) return Backdrop(s.glyph.pen) == Backdrop(g.pen);
