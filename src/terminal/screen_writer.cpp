@@ -176,15 +176,15 @@ void ScreenWriter::Clear(const Pen& pen, std::string& out) {
   row_ = col_ = 0;
 }
 
-void ScreenWriter::DrawRow(int row, const Glyph* cells, std::string& out) {
-  for (int c = 0; c < kCols; ++c) {
+void ScreenWriter::DrawRow(int row, const Glyph* cells, int from, int to, std::string& out) {
+  for (int c = from; c < to; ++c) {
     const Glyph& want = cells[c];
     if (Same(At(row, c), want)) continue;
     if (row == kRows - 1 && c == kCols - 1 && caps_.last_cell_scrolls) continue;
     const bool blank = BlankByte(want.ch);
     if (blank && CanErase(want.pen) && (caps_.ech || !caps_.el.empty())) {
       int end = c, changed = 0;
-      while (end < kCols && BlankByte(cells[end].ch) &&
+      while (end < to && BlankByte(cells[end].ch) &&
              Backdrop(cells[end].pen) == Backdrop(want.pen)) {
         if (!Same(At(row, end), cells[end])) ++changed;
         ++end;

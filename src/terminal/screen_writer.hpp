@@ -42,7 +42,12 @@ class ScreenWriter {
   void Clear(const Pen& pen, std::string& out);
   // Appends the bytes that make row `row` show `cells` (kCols of them): only the
   // cells that look different are sent.
-  void DrawRow(int row, const Glyph* cells, std::string& out);
+  void DrawRow(int row, const Glyph* cells, std::string& out) {
+    DrawRow(row, cells, 0, kCols, out);
+  }
+  // The same for columns from..to-1 only: cells[from..to-1] are looked at, the
+  // rest of the row is taken to show what it shows.
+  void DrawRow(int row, const Glyph* cells, int from, int to, std::string& out);
   // Appends the shortest move of the cursor to (row, col).
   void MoveTo(int row, int col, std::string& out);
 

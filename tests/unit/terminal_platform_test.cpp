@@ -493,6 +493,32 @@ TEST_F(TerminalPlatformTest, SendsOnlyWhatChanged) {
   EXPECT_LT(sent, 100u);
 }
 
+TEST_F(TerminalPlatformTest, ChangesAtBothEndsOfARowAreSentAndAChangeUndoneIsNot) {
+  con_.GotoXY(1, 7);
+  con_.Write(std::string(80, '-'));
+  ASSERT_TRUE(AwaitOutput("-----"));
+  Settle();
+  std::size_t base = OutputSize();
+  con_.GotoXY(3, 7);
+  con_.Write('L');
+  con_.GotoXY(78, 7);
+  con_.Write('R');
+  ASSERT_TRUE(AwaitOutput("R", base));
+  Settle();
+  EXPECT_NE(Output().find('L', base), std::string::npos) << "the left change was not sent";
+  // A cell written and written back before the update sends nothing.
+  base = OutputSize();
+  con_.GotoXY(40, 7);
+  con_.Write('X');
+  con_.GotoXY(40, 7);
+  con_.Write('-');
+  con_.GotoXY(1, 1);
+  for (int i = 0; i < 5; ++i) Pump();
+  Settle();
+  EXPECT_EQ(Output().find('X', base), std::string::npos);
+  EXPECT_LT(OutputSize() - base, 12u) << "more than a cursor move";
+}
+
 TEST_F(TerminalPlatformTest, BlinkingCellsAreRedrawnAboutTwiceASecond) {
   // Steady screen first: nothing is sent while polling.
   con_.GotoXY(1, 1);
