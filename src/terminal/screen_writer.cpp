@@ -153,15 +153,25 @@ bool ScreenWriter::Across(int row, int from, int to, std::string& out) const {
 
 void ScreenWriter::MoveTo(int row, int col, std::string& out) {
   if (row_ == row && col_ == col) return;
-  std::string best = caps_.cup(row, col);
+  // The relative ways first; a cursor address only when it can be shorter.
+  std::string best;
+  bool relative = false;
   if (row_ >= 0) {
     std::string path;
-    if (Vertical(row_, row, path) && Across(row, col_, col, path) && path.size() < best.size())
+    if (Vertical(row_, row, path) && Across(row, col_, col, path)) {
       best = std::move(path);
+      relative = true;
+    }
     path = caps_.cr;
     if (col < col_ && Vertical(row_, row, path) && Across(row, 0, col, path) &&
-        path.size() < best.size())
+        (!relative || path.size() < best.size())) {
       best = std::move(path);
+      relative = true;
+    }
+  }
+  if (!relative || best.size() >= caps_.cup_min) {
+    std::string cup = caps_.cup(row, col);
+    if (!relative || cup.size() <= best.size()) best = std::move(cup);
   }
   out += best;
   row_ = row;

@@ -18,6 +18,9 @@ namespace dk::term {
 // with parameters are functions of them. Rows and columns count from 0.
 struct TermCaps {
   std::function<std::string(int row, int col)> cup;  // required
+  // No cursor address is shorter than this (0: not known), so a relative move
+  // shorter still is taken without expanding one.
+  std::size_t cup_min = 0;
   std::function<std::string(int n)> cuf, cub, cuu, cud, ech;
   std::string cr = "\r", cuf1, cub1, cuu1, cud1, el, clear;
   std::string sgr0, bold, rev;
