@@ -1,6 +1,7 @@
 // Colour procedures, key readers and the error tone.
 #include "course/helpers.hpp"
 
+#include "course/pascal.hpp"
 #include "machine/crt.hpp"
 #include "machine/pc_keys.hpp"
 #include "varbl.hpp"
@@ -36,7 +37,7 @@ void ERRSND() {
     Delay(200);
     NoSound();
     if (X == 2) return;
-    X = static_cast<Integer>(X + 1);
+    Inc(X);
   }
 }
 

@@ -5,6 +5,7 @@
 // percentage in the results table. Also the random key choice RNDKB, which the
 // sequence drill uses too.
 #include "drills/keylocation.hpp"
+#include "course/pascal.hpp"
 
 #include <array>
 #include <string_view>
@@ -120,7 +121,7 @@ void JudgeKey() {
   const char typed = static_cast<char>(LTR);
   if (LTRVEC[MAKASNUM] != std::string_view(&typed, 1)) {
     ERRSND();
-    BAD = static_cast<Integer>(BAD + 1);
+    Inc(BAD);
   }
   if (EXECNUM == 1) {
     TextColor(14);
@@ -157,12 +158,11 @@ bool RunTrial() {
 // The signal and the result of series J; then the prompt for the next series, or
 // after the third the clearing of rows 20 to 23. False when left with Esc.
 bool EndSeries() {
-  for (X = 1; X <= 4; X = static_cast<Integer>(X + 1)) {
+  ForTo(X, 1, 4, [] {
     Sound(800);
     Delay(100);
     NoSound();
-  }
-  X = 4;
+  });
   TextColor(4);
   GotoXY(70, 6 + J);
   WriteInt(BAD);
@@ -186,7 +186,7 @@ bool EndSeries() {
     return CH != key::kEsc;
   }
   TextColor(0);
-  for (X = 1; X <= 4; X = static_cast<Integer>(X + 1)) WriteAt(10, 19 + X, kBlanks70);
+  for (X = 1; X <= 4; Inc(X)) WriteAt(10, 19 + X, kBlanks70);
   X = 4;
   return true;
 }
@@ -208,13 +208,8 @@ void RNDKB() {
 
 void EXECPROC() {
   SetUpScreen();
-  for (J = 1;; J = static_cast<Integer>(J + 1)) {
-    for (I = 1;; I = static_cast<Integer>(I + 1)) {
-      if (!RunTrial()) return;
-      if (I == kTrials) break;
-    }
-    if (!EndSeries() || J == kSeries) return;
-  }
+  // Series J of kTrials trials I; Esc in a trial or at a series' end leaves.
+  ForTo(J, 1, kSeries, [] { return ForTo(I, 1, kTrials, RunTrial) && EndSeries(); });
 }
 
 }  // namespace dk

@@ -3,6 +3,7 @@
 // typing rate, time, success percentage, errors and length in the results table;
 // four exercise boxes fill a screen.
 #include "drills/sequence.hpp"
+#include "course/pascal.hpp"
 
 #include <array>
 #include <string>
@@ -86,7 +87,7 @@ void DrawBox() {
   WriteAt(7, 22, std::string(40, ' '));
   WriteAt(7, 23, std::string(40, ' '));
   WHITE();
-  LINE = static_cast<Integer>(LINE + 4);
+  Inc(LINE, 4);
   WriteAt(2, LINE, kBoxTop);
   WriteAt(2, LINE + 1, kBoxSide);
   WriteAt(2, LINE + 2, kBoxSide);
@@ -103,13 +104,13 @@ void MakeSequence() {
     EXECSTR = PracticeLine(ISR);
     NUM = static_cast<Integer>(EXECSTR.Length());
     XX = NUM;
-    ISR = static_cast<Integer>(ISR + 1);
+    Inc(ISR);
     return;
   }
   NUM = static_cast<Integer>(Random(20) + 21);
   XX = NUM;
   std::string seq;
-  for (I = 1; I <= NUM; I = static_cast<Integer>(I + 1)) {
+  for (I = 1; I <= NUM; Inc(I)) {
     RNDKB();
     if (EXECNUM == 1) {
       MAKAS = static_cast<Integer>(MAKAS + (SIDE == "R" ? 6 : 1));
@@ -148,7 +149,7 @@ void ShowSequence() {
 // The character above the pointer is done: its mark in `mark_colour`, and the
 // pointer one column on in the typing direction.
 void MarkDone(int mark_colour) {
-  XX = static_cast<Integer>(XX - 1);
+  Dec(XX);
   BLACK();
   WriteAt(PTR, LINE + 2, kPointer);
   TextColor(mark_colour);
@@ -166,8 +167,8 @@ void RightKey() {
 // The error tone; the fourth wrong key in a row gives the character up.
 void WrongKey() {
   ERRSND();
-  BAD = static_cast<Integer>(BAD + 1);
-  MONET = static_cast<Integer>(MONET + 1);
+  Inc(BAD);
+  Inc(MONET);
   if (MONET > 3) {
     MarkDone(15);
     MONET = 0;
@@ -336,7 +337,7 @@ void EXECPROC3() {
       PRC3KOT();
       J = 1;
     } else {
-      J = static_cast<Integer>(J + 1);
+      Inc(J);
     }
   }
   LeaveDrill();

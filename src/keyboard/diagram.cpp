@@ -4,6 +4,7 @@
 // a key is highlighted by redrawing its outline in another colour, which leaves
 // the legend inside untouched.
 #include "keyboard/diagram.hpp"
+#include "course/pascal.hpp"
 
 #include <string_view>
 
@@ -69,11 +70,10 @@ void DOMAKAS() {
 
 void SPCMKS() {
   // Counted loops here stop on their last value, which they leave in the counter.
-  for (X = 13;; X = static_cast<Integer>(X + 1)) {
+  ForTo(X, 13, 57, [] {
     WriteAt(X, 17, kHorizontal);
     WriteAt(X, 18, kHorizontal);
-    if (X == 57) break;
-  }
+  });
   WriteAt(13, 17, kTopLeft);
   WriteAt(13, 18, kBottomLeft);
   WriteAt(57, 17, kTopRight);
@@ -84,16 +84,14 @@ void KEYBOARD() {
   STRT = -1;
   Y1 = 4;
   X1 = STRT;
-  for (J = 1;; J = static_cast<Integer>(J + 1)) {
-    Y1 = static_cast<Integer>(Y1 + 3);
-    for (I = 0;; I = static_cast<Integer>(I + 1)) {
-      X1 = static_cast<Integer>(X1 + 5);
+  ForTo(J, 1, 4, [] {
+    Inc(Y1, 3);
+    ForTo(I, 0, 9, [] {
+      Inc(X1, 5);
       DOMAKAS();
-      if (I == 9) break;
-    }
+    });
     X1 = static_cast<Integer>(2 * J + STRT);
-    if (J == 4) break;
-  }
+  });
   SPCMKS();
 }
 
@@ -129,8 +127,8 @@ void DONUMBERS() {
   N = 49;  // '1'
   while (X < 50) {
     WriteAt(X, 6, static_cast<char>(N));
-    N = static_cast<Integer>(N + 1);
-    X = static_cast<Integer>(X + 5);
+    Inc(N);
+    Inc(X, 5);
   }
   GotoXY(51, 6);
   WriteInt(0);
@@ -144,11 +142,10 @@ void DOHEBLETERS() { DoLetters(kHebrewLetters); }
 void BORDER() {
   // Little-finger keys: red boxes and red names.
   RED();
-  for (LINE = 1;; LINE = static_cast<Integer>(LINE + 1)) {
+  ForTo(LINE, 1, 4, [] {
     Highlight(1);
     Highlight(10);
-    if (LINE == 4) break;
-  }
+  });
   WriteAt(6, 4, kLittle);
   WriteAt(51, 4, kLittle);
   // Ring finger: boxes as drawn, yellow names.
@@ -157,11 +154,10 @@ void BORDER() {
   WriteAt(45, 4, kRing);
   // Middle-finger keys: red boxes and red names.
   RED();
-  for (LINE = 1;; LINE = static_cast<Integer>(LINE + 1)) {
+  ForTo(LINE, 1, 4, [] {
     Highlight(3);
     Highlight(8);
-    if (LINE == 4) break;
-  }
+  });
   WriteAt(16, 4, kMiddle);
   WriteAt(41, 4, kMiddle);
   // Index finger: boxes as drawn, yellow names.
@@ -175,14 +171,8 @@ void BORDER() {
 
 void MISG19X60() {
   WHITE();
-  for (I = 2;; I = static_cast<Integer>(I + 1)) {
-    WriteAt(I, 19, kFrameHorizontal);
-    if (I == 60) break;
-  }
-  for (I = 4;; I = static_cast<Integer>(I + 1)) {
-    WriteAt(60, I, kFrameVertical);
-    if (I == 19) break;
-  }
+  ForTo(I, 2, 60, [] { WriteAt(I, 19, kFrameHorizontal); });
+  ForTo(I, 4, 19, [] { WriteAt(60, I, kFrameVertical); });
   WriteAt(60, 19, kFrameCorner);
   NORCLR();
 }

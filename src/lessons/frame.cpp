@@ -2,6 +2,7 @@
 // chapter starts; later pages rewrite only the caption and draw into the text
 // area (columns 2-79, rows 2-23), which the prompts clear when the page is left.
 #include "lessons/frame.hpp"
+#include "course/pascal.hpp"
 
 #include <string_view>
 
@@ -81,15 +82,15 @@ void NEWTXPAGE() {
   CLNLASTLINE();
   YELOW();
   BLACKBG();
-  for (I = 1; I <= 24; I = static_cast<Integer>(I + 1)) {
+  for (I = 1; I <= 24; Inc(I)) {
     ShadeAt(1, I);
     ShadeAt(80, I);
   }
-  for (I = 2; I <= 7; I = static_cast<Integer>(I + 1)) {
+  for (I = 2; I <= 7; Inc(I)) {
     ShadeAt(I, 1);
     ShadeAt(I, 24);
   }
-  for (I = 74; I <= 79; I = static_cast<Integer>(I + 1)) {
+  for (I = 74; I <= 79; Inc(I)) {
     ShadeAt(I, 1);
     ShadeAt(I, 24);
   }
@@ -101,9 +102,9 @@ void NEWTXPAGE() {
 void TXCONT() {
   Prompt(kPagePrompt);
   if (CH == '3' || CH == scan::kPgDn || CH == key::kEnter || CH == key::kSpace)
-    PGNM = static_cast<Integer>(PGNM + 1);
+    Inc(PGNM);
   else if (CH == '9' || CH == scan::kPgUp)
-    PGNM = static_cast<Integer>(PGNM - 1);
+    Dec(PGNM);
   else
     PGNM = 0;
   NORCLR();
@@ -113,7 +114,7 @@ void TXCONT() {
 void EXECCONT() {
   Prompt(kDrillPrompt);
   if (CH == '3' || CH == scan::kPgDn)
-    PGNM = static_cast<Integer>(PGNM + 1);
+    Inc(PGNM);
   else if (CH == '9' || CH == scan::kPgUp)
     ;  // the same drill again
   else

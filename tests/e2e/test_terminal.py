@@ -78,11 +78,18 @@ def test_esc_at_the_menu_is_refused(env):
     assert time.monotonic() - t0 < 1.5, "9 after Esc took %.2f s" % (time.monotonic() - t0)
 
 
-def test_esc_then_9_typed_quickly(env):
-    # Esc and 9 in one burst: Esc (refused) then 9, never Alt-9 or a lost key.
+def test_esc_and_9_in_one_burst_is_alt_9(env):
+    # Esc and 9 together is how a terminal sends Alt+9: 0 and 128 on a PC, which
+    # the menu refuses (it is no 9). Esc and then 9 typed apart stay Esc and 9.
     s = env.session()
     s.wait_for(MAIN_MENU_MARK)
     s.send_bytes(b"\x1b9")
+    time.sleep(0.5)
+    assert not s.dead(), "Alt+9 was taken for 9"
+    assert_screen(s, "main_menu.txt", MAIN_MENU_MARK)
+    s.send_bytes(b"\x1b")
+    time.sleep(0.2)
+    s.send_bytes(b"9")
     assert s.wait_exit() == (0, None)
 
 
@@ -176,26 +183,9 @@ def test_every_ending_gives_the_terminal_back(env):
 def test_terminal_going_away_ends_the_program(env):
     s = env.session()
     s.wait_for(MAIN_MENU_MARK)
-    pid = s.pid()
-    status_dir = s._status_dir
-    # Closing the server closes the terminal under the program (and hangs it up).
-    s.tmux("kill-server")
-    deadline = time.monotonic() + 5
-    while time.monotonic() < deadline:
-        try:
-            os.kill(pid, 0)
-        except ProcessLookupError:
-            break
-        time.sleep(0.02)
-    else:
-        raise AssertionError("the program is still running after its terminal went away")
-    # The launcher, which ignores the hang-up, saw how it ended.
-    deadline = time.monotonic() + 5
-    path = os.path.join(status_dir, "status")
-    while not os.path.exists(path) and time.monotonic() < deadline:
-        time.sleep(0.02)
-    with open(path) as f:
-        assert f.read().strip() == "signal %d" % signal.SIGHUP
+    # Closing the server closes the terminal under the program (and hangs it up);
+    # the program ends with the hang-up.
+    assert s.hang_up() == (None, signal.SIGHUP)
     assert_nothing_written(s.cwd, env.data)
 
 
