@@ -846,17 +846,17 @@ def report(a, results):
         return statistics.median(v) if v else None
 
     rows = [
-        ("key: CPU us per typed key", lambda n: get(n, "keys", "cpu_us"), 1, "<=50, < peers"),
+        ("key: CPU us per typed key", lambda n: get(n, "keys", "cpu_us"), 1, "<=45, < peers"),
         ("key: bytes per typed key", lambda n: get(n, "keys", "bytes"), 1, "<=30, < peers"),
         ("key: key to screen, median ms", lambda n: get(n, "keys", "latency_ms_median"), 3, ""),
         ("key: key to screen, 99th percentile ms", lambda n: get(n, "keys", "latency_ms_p99"), 3, ""),
-        ("idle at a menu: CPU % of a core", lambda n: get(n, "idle_menu", "cpu_pct"), 4, "<=0.05"),
-        ("idle at a menu: wake-ups per s", lambda n: get(n, "idle_menu", "wakeups_per_s"), 1, "<=4"),
+        ("idle at a menu: CPU % of a core", lambda n: get(n, "idle_menu", "cpu_pct"), 4, "<=0.03"),
+        ("idle at a menu: wake-ups per s", lambda n: get(n, "idle_menu", "wakeups_per_s"), 1, "3.75: one per blink phase"),
         ("idle at a menu: bytes per s", lambda n: get(n, "idle_menu", "bytes_per_s"), 1, ""),
-        ("idle in the exercise: CPU % of a core", lambda n: get(n, "idle_exercise", "cpu_pct"), 4, "<=0.5"),
-        ("idle in the exercise: wake-ups per s", lambda n: get(n, "idle_exercise", "wakeups_per_s"), 1, ""),
+        ("idle in the exercise: CPU % of a core", lambda n: get(n, "idle_exercise", "cpu_pct"), 4, "<=0.02"),
+        ("idle in the exercise: wake-ups per s", lambda n: get(n, "idle_exercise", "wakeups_per_s"), 1, "<=1"),
         ("start to first full screen, median ms", lambda n: med(get(n, "starts_ms")), 2, "<=5, < peers"),
-        ("start: CPU by the first full screen, median ms", lambda n: med(get(n, "starts_cpu_ms")), 2, ""),
+        ("start: CPU by the first full screen, median ms", lambda n: med(get(n, "starts_cpu_ms")), 2, "<1.5, < peers"),
         ("peak resident memory, MB (at the start)", lambda n: (med(get(n, "starts_hwm_kb")) or 0) / 1024 or None, 2,
          "<=4"),
         ("peak resident memory, MB (before a tone)", lambda n: (get(n, "hwm_kb_before_tone") or 0) / 1024 or None, 2,
