@@ -6,7 +6,7 @@ set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$top"
 
-packages=(build-essential cmake pkg-config libncurses-dev libsdl2-dev
+packages=(build-essential cmake pkg-config libncurses-dev libsdl2-dev libsqlite3-dev
           libfribidi-dev libgtest-dev python3 unifont libstb-dev)
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(tmux python3 clang libclang-rt-dev valgrind desktop-file-utils groff-base man-db file

@@ -1,6 +1,7 @@
-// The program's command line: --window or --terminal choose where the course runs;
-// --help and --version answer and end; anything else is refused before the
-// terminal or a window is touched.
+// The program's command line: --help, --version and --progress answer and end;
+// --window or --terminal choose where the course runs; --no-progress and
+// --progress-db FILE say where the course keeps its results; anything else is
+// refused before the terminal or a window is touched.
 #pragma once
 
 #include <span>
@@ -11,7 +12,7 @@
 namespace dk {
 
 struct CommandLine {
-  enum class Action { Run, Help, Version, Refuse };
+  enum class Action { Run, Help, Version, Progress, Refuse };
   // Where the course runs: kAuto is the terminal when standard input and output
   // are terminals, else a window.
   enum class FrontEnd { kAuto, kTerminal, kWindow };
@@ -19,7 +20,10 @@ struct CommandLine {
   std::string
       text;  // what to print: to standard output for Help and Version, to standard error for Refuse
   int exit_code = 0;                     // for everything but Run
-  FrontEnd front_end = FrontEnd::kAuto;  // for Run
+  bool record = true;                    // false: --no-progress
+  std::string progress_db;               // --progress-db FILE; empty for the default file
+  bool csv = false;                      // --progress --csv
+  FrontEnd front_end = FrontEnd::kAuto;  // --window, --terminal
 };
 
 // `args` are the arguments after the program name; `data_dirs` the folders the

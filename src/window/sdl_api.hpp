@@ -8,17 +8,17 @@
 
 namespace dk::window {
 
-#define DK_SDL_FUNCTIONS(X)                                                                        \
-  X(SetHint)                                                                                       \
-  X(InitSubSystem)                                                                                 \
-  X(QuitSubSystem)                                                                                 \
-  X(GetCurrentVideoDriver) X(GetError) X(LogSetOutputFunction) X(GetDisplayUsableBounds)           \
-      X(CreateWindow) X(DestroyWindow) X(SetWindowMinimumSize) X(GetWindowID) X(GetWindowFlags)    \
-          X(SetWindowFullscreen) X(GetWindowSurface) X(UpdateWindowSurface)                        \
-              X(UpdateWindowSurfaceRects) X(LockSurface) X(UnlockSurface) X(MapRGB) X(FillRect)    \
-                  X(CreateRGBSurfaceWithFormat) X(FreeSurface) X(UpperBlitScaled)                  \
-                      X(WaitEventTimeout) X(PollEvent) X(PushEvent) X(EventState) X(StopTextInput) \
-                          X(TLSCleanup)
+#define DK_SDL_FUNCTIONS(X)                                                                       \
+  X(SetHint)                                                                                      \
+  X(InitSubSystem)                                                                                \
+  X(QuitSubSystem)                                                                                \
+  X(GetCurrentVideoDriver)                                                                        \
+  X(GetError) X(LogSetOutputFunction) X(GetDisplayUsableBounds) X(CreateWindow) X(DestroyWindow)  \
+      X(SetWindowMinimumSize) X(GetWindowID) X(GetWindowFlags) X(SetWindowFullscreen)             \
+          X(GetWindowSurface) X(UpdateWindowSurface) X(UpdateWindowSurfaceRects) X(LockSurface)   \
+              X(UnlockSurface) X(MapRGB) X(FillRect) X(CreateRGBSurfaceWithFormat) X(FreeSurface) \
+                  X(UpperBlitScaled) X(WaitEventTimeout) X(PollEvent) X(PushEvent) X(EventState)  \
+                      X(StopTextInput) X(TLSCleanup)
 
 struct SdlApi {
 #define DK_SDL_MEMBER(name) decltype(&::SDL_##name) name = nullptr;

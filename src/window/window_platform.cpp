@@ -77,7 +77,6 @@ struct WindowPlatform::Impl {
   Uint32 window_id = 0;
 
   KeyBuffer keys;
-  int poll_wait_us = kKeyCheckWaitMicros;
   Tone tone;
   // The tone the course asks for, and the one sounding (the key buffer's beep
   // over it while it lasts).
@@ -435,7 +434,7 @@ struct WindowPlatform::Impl {
         got = sdl->WaitEventTimeout(&e, static_cast<int>((left + 999999) / 1000000));
       } else {
         // SDL waits in whole milliseconds: the rest of the caller's wait is slept
-        // here, so a counted poll keeps its exact length.
+        // here, so a timed wait (a delay, a tone) keeps its exact length.
         const int64_t left = std::max<int64_t>(wake - now, 0);
         got = sdl->WaitEventTimeout(&e, static_cast<int>(left / 1000000));
         if (got == 0 && NowNs() < wake) {
@@ -473,12 +472,18 @@ bool WindowPlatform::KeyPressed() {
   impl_->CheckStop();
   if (!impl_->keys.Empty()) return true;
   impl_->Render();
-  impl_->Pump(NowNs() + static_cast<int64_t>(impl_->poll_wait_us) * 1000, true);
+  impl_->Pump(NowNs(), true);  // the events looked at once, without waiting
   return !impl_->keys.Empty();
 }
 
-void WindowPlatform::SetKeyPollWait(int microseconds) {
-  impl_->poll_wait_us = std::max(microseconds, 0);
+int64_t WindowPlatform::WaitKey(int64_t timeout_ns) {
+  impl_->Start();
+  impl_->CheckStop();
+  if (!impl_->keys.Empty()) return 0;
+  const int64_t start = NowNs();
+  impl_->Render();
+  impl_->Pump(timeout_ns < 0 ? -1 : start + timeout_ns, true);
+  return NowNs() - start;
 }
 
 void WindowPlatform::Sound(int hz) {

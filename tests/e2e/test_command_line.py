@@ -43,10 +43,10 @@ def test_answers_and_refusals(env):
     cwd = env.temp_dir()
     cases = [
         (["--version"], 0, lambda t: t == "Daktilorama %s\r\n" % project_version()),
-        (["--help"], 0, lambda t: t.startswith("Usage: daktilorama [--window | --terminal]\r\n")
+        (["--help"], 0, lambda t: t.startswith("Usage: daktilorama [--window | --terminal] ")
          and "daktilorama(6)" in t),
-        (["--bogus"], 2, lambda t: t == "daktilorama: unknown argument '--bogus'; the course takes only "
-         "--window or --terminal (see daktilorama --help)\r\n"),
+        (["--bogus"], 2, lambda t: t == "daktilorama: unknown argument '--bogus' "
+         "(see daktilorama --help)\r\n"),
         (["--window", "--terminal"], 2, lambda t: t.count("\n") == 1 and "both" in t),
         (["BT.DAT"], 2, lambda t: t.count("\n") == 1 and "'BT.DAT'" in t),
         (["--help", "extra"], 2, lambda t: t.count("\n") == 1 and "'extra'" in t),

@@ -35,6 +35,7 @@ import shutil
 import signal as _signal
 import subprocess
 import sys
+import tempfile
 import time
 import traceback
 
@@ -374,6 +375,7 @@ class Window:
         self.proc = None
         self.id = None
         self.stderr_path = os.path.join(cwd, ".stderr")
+        self.data_home = None
 
     def start(self):
         self.start_process()
@@ -385,7 +387,11 @@ class Window:
         for var in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"):
             env.pop(var, None)
         env.update(self.server.env())
-        env.update({"SDL_AUDIODRIVER": "dummy", "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"})
+        # Results are kept in a folder of the run's own, never in the home of the
+        # user running the tests.
+        self.data_home = tempfile.mkdtemp(prefix="dk-xdg-")
+        env.update({"SDL_AUDIODRIVER": "dummy", "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8",
+                    "XDG_DATA_HOME": self.data_home})
         env.update(self.extra_env)
         with open(self.stderr_path, "wb") as err:
             # Standard input and output are not terminals, as from a desktop menu.
@@ -542,6 +548,9 @@ class Window:
         if self.proc is not None and self.proc.poll() is None:
             self.proc.send_signal(_signal.SIGKILL)
             self.proc.wait()
+        if self.data_home:
+            shutil.rmtree(self.data_home, ignore_errors=True)
+            self.data_home = None
 
     def __enter__(self):
         return self
