@@ -8,7 +8,8 @@
 // opengles2) from a streaming texture of 640x400 scaled by two. --frames N then
 // presents N more frames, each with one 8x16 cell changed, and prints the CPU
 // time per frame in microseconds on standard output: the cost of a typed key's
-// frame by each way of drawing.
+// frame by each way of drawing. Every key pressed in the window changes one cell
+// and shows it, as a typed key does in the course: the floor of a key's cost.
 #include <SDL.h>
 #include <time.h>
 
@@ -84,9 +85,17 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
   SDL_Event e;
+  int keys = 0;
   while (SDL_WaitEvent(&e)) {
     if (e.type == SDL_QUIT) break;
     if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED) present(all);
+    if (e.type == SDL_KEYDOWN) {
+      SDL_Rect cell{8 * (keys % 80), 16 * (keys / 80 % 25), 8, 16};
+      ++keys;
+      for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 8; ++x) image[(cell.y + y) * 640 + cell.x + x] ^= 0x00FFFFFF;
+      present(cell);
+    }
   }
   SDL_Quit();
   return 0;

@@ -10,8 +10,8 @@ on a private Xvfb server (1280x1024x24, as the end-to-end tests use):
    second (all threads), against the baseline waiting in SDL_WaitEvent;
 3. typed keys in text practice (English, practice file 1, written here): the
    program's CPU per typed key, less its own waiting cost over the same time
-   (measured idle in the exercise), against the baseline's CPU for one frame
-   with one cell changed (window_baseline --frames);
+   (measured idle in the exercise), against the baseline's CPU per key for the
+   same lines typed into it (each key changes one cell and shows it);
 4. peak resident memory (VmHWM) with the window open and a tone played (a
    wrong key: the error tone, SDL's dummy audio driver unless --audio-driver),
    against the baseline's.
@@ -124,15 +124,36 @@ def frame_cost(a, server, renderer=None):
     return float(line), hwm
 
 
-def baseline_idle(a, server):
+def baseline_run(a, server):
+    """The baseline idle, then the same lines typed into it (each key changes one
+    cell): (CPU %, switches / s, CPU us per key, VmHWM kB)."""
     p = subprocess.Popen([os.path.join(a.build, "bench", "window_baseline")],
                          env=env_for(server, a.audio_driver))
-    time.sleep(1.0)
-    cpu, sw = idle(p.pid, a.idle)
-    hwm = status_kb(p.pid, "VmHWM")
-    p.terminate()
-    p.wait()
-    return cpu, sw, hwm
+    try:
+        env = dict(os.environ, **server.env())
+        win = None
+        for _ in range(100):
+            out = subprocess.run(["xdotool", "search", "--pid", str(p.pid), "--name", "^baseline$"],
+                                 env=env, capture_output=True, text=True).stdout.split()
+            if out:
+                win = out[0]
+                break
+            time.sleep(0.05)
+        time.sleep(1.0)
+        cpu, sw = idle(p.pid, a.idle)
+        typed, spent = 0, 0.0
+        for _ in range(a.lines):
+            c0 = proc_cpu_s(p.pid)
+            subprocess.run(["xdotool", "type", "--window", win, "--delay", str(a.key_delay_ms),
+                            PRACTICE_LINE], env=env, check=True)
+            time.sleep(0.3)
+            spent += proc_cpu_s(p.pid) - c0
+            typed += len(PRACTICE_LINE)
+        hwm = status_kb(p.pid, "VmHWM")
+    finally:
+        p.terminate()
+        p.wait()
+    return cpu, sw, spent / typed * 1e6, hwm
 
 
 def course_run(a, env):
@@ -149,7 +170,7 @@ def course_run(a, env):
     time.sleep(0.5)
     w.key("1")
     w.wait_for(PRACTICE_LINE)
-    time.sleep(0.5)
+    time.sleep(2.5)
     r["drill_idle_cpu"], r["drill_idle_switches"] = idle(pid, a.idle / 2)
     typed, cpu, seconds = 0, 0.0, 0.0
     for _ in range(a.lines):
@@ -164,7 +185,9 @@ def course_run(a, env):
         if not any("\u2593" * len(PRACTICE_LINE) in l for l in lines):
             raise RuntimeError("the line was not typed right:\n" + "\n".join(lines))
         w.key("Return")
-        time.sleep(0.3)
+        # The next line after the tone's device has been given back (2 s after the
+        # last tone): a sounding device's audio thread is no part of a key's cost.
+        time.sleep(2.5)
     waiting = r["drill_idle_cpu"] / 100.0 * seconds
     r["keys"] = typed
     r["key_cpu_us"] = max(cpu - waiting, 0.0) / typed * 1e6
@@ -199,7 +222,7 @@ def main():
         with open(os.path.join(cwd, "fl1.eng"), "w") as f:
             f.write((PRACTICE_LINE + "\n") * 30)
         st = starts(a, server, cwd)
-        b_cpu, b_sw, b_hwm = baseline_idle(a, server)
+        b_cpu, b_sw, b_key, b_hwm = baseline_run(a, server)
         b_frame, _ = frame_cost(a, server)
         sw_frame, sw_hwm = frame_cost(a, server, "software")
         gl_frame, gl_hwm = frame_cost(a, server, "opengl")
@@ -214,7 +237,7 @@ def main():
         ("idle at the main menu: CPU % of a core", r["idle_cpu"], b_cpu, "< 0.1"),
         ("idle at the main menu: voluntary switches / s", r["idle_switches"], b_sw,
          "blink phases: 3.75 / s"),
-        ("typed key: CPU us per key (less waiting)", r["key_cpu_us"], b_frame, "< 300"),
+        ("typed key: CPU us per key (less waiting)", r["key_cpu_us"], b_key, "< 300"),
         ("peak resident memory with a tone played, MB", r["hwm_kb"] / 1024, b_hwm / 1024, "< 40"),
     ]
     print("| | course | baseline | ratio | target |")
@@ -227,8 +250,9 @@ def main():
           "exercise (counted key wait): %.3f %% of a core, %.1f switches / s; threads at the "
           "end: %d" % (r["keys"], r["key_cpu_us_raw"], r["drill_idle_cpu"],
                         r["drill_idle_switches"], r["threads"]))
-    print("one-cell frame of the baseline, CPU us: window surface %.1f, SDL renderer software "
-          "%.1f (peak %.1f MB), opengl %.1f (peak %.1f MB)"
+    print("one-cell frame alone (window_baseline --frames), CPU us: window surface %.1f, SDL "
+          "renderer software "
+"%.1f (peak %.1f MB), opengl %.1f (peak %.1f MB)"
           % (b_frame, sw_frame, sw_hwm / 1024, gl_frame, gl_hwm / 1024))
 
 

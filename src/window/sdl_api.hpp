@@ -13,12 +13,13 @@ namespace dk::window {
   X(InitSubSystem)                                                                                \
   X(QuitSubSystem)                                                                                \
   X(GetCurrentVideoDriver)                                                                        \
-  X(GetError) X(LogSetOutputFunction) X(GetDisplayUsableBounds) X(CreateWindow) X(DestroyWindow)  \
+  X(GetError)                                                                                     \
+  X(LogSetOutputFunction) X(GetDisplayUsableBounds) X(CreateWindow) X(DestroyWindow)              \
       X(SetWindowMinimumSize) X(GetWindowID) X(GetWindowFlags) X(SetWindowFullscreen)             \
           X(GetWindowSurface) X(UpdateWindowSurface) X(UpdateWindowSurfaceRects) X(LockSurface)   \
               X(UnlockSurface) X(MapRGB) X(FillRect) X(CreateRGBSurfaceWithFormat) X(FreeSurface) \
-                  X(UpperBlitScaled) X(WaitEventTimeout) X(PollEvent) X(PushEvent) X(EventState)  \
-                      X(StopTextInput) X(TLSCleanup)
+                  X(UpperBlitScaled) X(WaitEventTimeout) X(PollEvent) X(PeepEvents) X(PushEvent)  \
+                      X(EventState) X(StopTextInput) X(TLSCleanup)
 
 struct SdlApi {
 #define DK_SDL_MEMBER(name) decltype(&::SDL_##name) name = nullptr;

@@ -443,8 +443,10 @@ struct WindowPlatform::Impl {
         }
       }
       if (got != 0) {
+        // The wait has read the display's events into SDL's queue: the rest are
+        // taken from there without asking the display again for each.
         Handle(e);
-        while (sdl->PollEvent(&e) != 0) Handle(e);
+        while (sdl->PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) Handle(e);
       }
       Render();
     }
