@@ -1,0 +1,137 @@
+// The browser platform: the JavaScript side of each operation is a small EM_JS
+// function calling the page's hooks (Module.dk, set by page.js).
+#include "web/web_platform.hpp"
+
+#include <emscripten.h>
+
+namespace {
+
+dk::web::WebPlatform* g_platform = nullptr;
+
+// clang-format off
+// Resolves after ms milliseconds (never when ms < 0) or, with wake_on_key, at the
+// next key the page queues, whichever comes first: one promise, one timer.
+EM_ASYNC_JS(void, dk_js_wait, (double ms, int wake_on_key), {
+  await new Promise((resolve) => {
+    let timer = 0;
+    const done = () => {
+      if (timer) clearTimeout(timer);
+      Module.dkWake = null;
+      resolve();
+    };
+    if (ms >= 0) timer = setTimeout(done, ms);
+    if (wake_on_key) Module.dkWake = done;
+  });
+});
+
+EM_JS(void, dk_js_wake, (), {
+  if (Module.dkWake) Module.dkWake();
+});
+
+EM_JS(void, dk_js_draw, (const uint8_t* rgba, int x, int y, int w, int h), {
+  Module.dk.draw(new Uint8ClampedArray(HEAPU8.buffer, rgba, w * h * 4), x, y, w, h);
+});
+
+EM_JS(void, dk_js_sound, (int hz), { Module.dk.sound(hz); });
+EM_JS(void, dk_js_no_sound, (), { Module.dk.noSound(); });
+EM_JS(void, dk_js_bell, (), { Module.dk.bell(); });
+
+// The local time of day in hundredths of a second since midnight.
+EM_JS(int, dk_js_time_of_day, (), {
+  const d = new Date();
+  return ((d.getHours() * 60 + d.getMinutes()) * 60 + d.getSeconds()) * 100 +
+         Math.floor(d.getMilliseconds() / 10);
+});
+// clang-format on
+
+bool BlinkVisible(double now_ms) {
+  return (static_cast<int64_t>(now_ms) / dk::web::kBlinkHalfPeriodMs) % 2 == 0;
+}
+
+double NextBlinkChange(double now_ms) {
+  int64_t k = static_cast<int64_t>(now_ms) / dk::web::kBlinkHalfPeriodMs + 1;
+  return static_cast<double>(k * dk::web::kBlinkHalfPeriodMs);
+}
+
+}  // namespace
+
+namespace dk::web {
+
+WebPlatform* CurrentWebPlatform() { return g_platform; }
+
+WebPlatform::WebPlatform(Console& con) : con_(con) { g_platform = this; }
+
+void WebPlatform::PushKey(std::string_view bytes) {
+  if (bytes.empty()) return;
+  for (char c : bytes) keys_.push_back(static_cast<uint8_t>(c));
+  dk_js_wake();
+}
+
+bool WebPlatform::ScreenBlinks() const {
+  for (int row = 1; row <= Console::kRows; ++row)
+    for (int col = 1; col <= Console::kCols; ++col)
+      if (Attr::Blink(con_.At(col, row).attr)) return true;
+  return false;
+}
+
+void WebPlatform::Present(bool cursor_shown) {
+  bool visible = BlinkVisible(emscripten_get_now());
+  raster::Damage d = raster_.Update(con_, visible, raster::Cursor{cursor_shown, visible});
+  if (!d.Any()) return;
+  const raster::Rect& r = d.rect;
+  rgba_.resize(static_cast<std::size_t>(r.w) * r.h * 4);
+  raster::ToRgba(raster_.Indices(), r, rgba_.data(), r.w * 4);
+  dk_js_draw(rgba_.data(), r.x, r.y, r.w, r.h);
+}
+
+void WebPlatform::Wait(double deadline_ms, bool wake_on_key, bool cursor_shown) {
+  for (;;) {
+    Present(cursor_shown);
+    if (wake_on_key && !keys_.empty()) return;
+    double now = emscripten_get_now();
+    if (deadline_ms >= 0 && now >= deadline_ms) return;
+    double until = deadline_ms;
+    if (cursor_shown || ScreenBlinks()) {
+      double blink = NextBlinkChange(now);
+      if (until < 0 || blink < until) until = blink;
+    }
+    dk_js_wait(until < 0 ? -1.0 : until - now, wake_on_key ? 1 : 0);
+  }
+}
+
+uint8_t WebPlatform::ReadKey() {
+  if (keys_.empty()) Wait(-1, true, true);
+  uint8_t b = keys_.front();
+  keys_.pop_front();
+  return b;
+}
+
+bool WebPlatform::KeyPressed() {
+  if (!keys_.empty()) return true;
+  if (poll_wait_us_ > 0) Wait(emscripten_get_now() + poll_wait_us_ / 1000.0, true, true);
+  return !keys_.empty();
+}
+
+void WebPlatform::SetKeyPollWait(int microseconds) {
+  poll_wait_us_ = microseconds < 0 ? 0 : microseconds;
+}
+
+void WebPlatform::Sound(int hz) { dk_js_sound(hz); }
+
+void WebPlatform::NoSound() { dk_js_no_sound(); }
+
+void WebPlatform::Delay(int ms) { Wait(emscripten_get_now() + ms, false, false); }
+
+TimeOfDay WebPlatform::GetTime() {
+  int t = dk_js_time_of_day();
+  TimeOfDay tod;
+  tod.hundredths = static_cast<uint16_t>(t % 100);
+  tod.second = static_cast<uint16_t>(t / 100 % 60);
+  tod.minute = static_cast<uint16_t>(t / 6000 % 60);
+  tod.hour = static_cast<uint16_t>(t / 360000);
+  return tod;
+}
+
+void WebPlatform::Bell() { dk_js_bell(); }
+
+}  // namespace dk::web

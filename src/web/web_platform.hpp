@@ -1,0 +1,61 @@
+// The browser as the machine: the console drawn into the page's canvas through the
+// shared raster step, keys from the page's key events through the shared PC key
+// table, the tone through Web Audio, the clock of the browser. Every wait (a key, a
+// delay, the counted key wait) is one suspension of the program into the browser
+// (Asyncify), resumed by a key event or a timer; nothing runs in between.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string_view>
+#include <vector>
+
+#include "console/console.hpp"
+#include "console/platform.hpp"
+#include "raster/raster.hpp"
+
+namespace dk::web {
+
+// Half a blink period: blinking cells and the cursor are shown, then hidden, this
+// long each (the PC's colour card changed phase every 16 frames at 60 Hz).
+inline constexpr int kBlinkHalfPeriodMs = 267;
+
+class WebPlatform : public Platform {
+ public:
+  explicit WebPlatform(Console& con);
+
+  uint8_t ReadKey() override;
+  bool KeyPressed() override;
+  void SetKeyPollWait(int microseconds) override;
+  void Sound(int hz) override;
+  void NoSound() override;
+  void Delay(int ms) override;
+  TimeOfDay GetTime() override;
+  void Bell() override;
+
+  // Queues the bytes of one key press and ends a wait for a key.
+  void PushKey(std::string_view bytes);
+  // True when a key byte is waiting.
+  bool HasKey() const { return !keys_.empty(); }
+  void DropKeys() { keys_.clear(); }
+  // Draws what changed on the console since the last frame into the canvas.
+  void Present(bool cursor_shown);
+
+ private:
+  // Shows the console and suspends until the page clock reaches deadline_ms (none
+  // when negative) or, with wake_on_key, a key is queued; wakes only for the blink
+  // phases of what is on the screen.
+  void Wait(double deadline_ms, bool wake_on_key, bool cursor_shown);
+  bool ScreenBlinks() const;
+
+  Console& con_;
+  raster::Raster raster_;
+  std::deque<uint8_t> keys_;
+  int poll_wait_us_ = 0;
+  std::vector<uint8_t> rgba_;
+};
+
+// The installed browser platform (for the page's key events); null when none.
+WebPlatform* CurrentWebPlatform();
+
+}  // namespace dk::web
