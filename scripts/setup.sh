@@ -11,7 +11,7 @@ cd "$top"
 packages=(build-essential cmake pkg-config libncurses-dev libsdl2-dev libasound2-dev
           libfribidi-dev libgtest-dev)
 web=0
-web_packages=(emscripten node-acorn dpkg-dev)
+web_packages=(emscripten node-acorn dpkg-dev unifont)
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(tmux python3 clang libclang-rt-dev valgrind desktop-file-utils groff-base man-db file)
   packages+=("${web_packages[@]}" chromium chromium-driver python3-selenium)
