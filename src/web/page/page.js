@@ -114,11 +114,12 @@
       printErr(text) {
         console.warn(text);
       },
-      preRun: [() => {
+      // Before main: the working folder with the learner's own files, and what a
+      // test asks to change in the program's files (window.dkBeforeStart).
+      onRuntimeInitialized() {
         m.FS.mkdir(WORK_DIR);
         for (const [name, bytes] of ownFiles) m.FS.writeFile(WORK_DIR + '/' + name, bytes);
-      }],
-      onRuntimeInitialized() {
+        for (const f of window.dkBeforeStart || []) f(m.FS);
         course = m;
       },
       instantiateWasm(imports, receive) {

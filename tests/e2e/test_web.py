@@ -1,0 +1,230 @@
+"""The course in the browser (the site of scripts/web.sh) in headless Chromium: the
+canvas and its pixels, keys as real key events, pages, text practice typed right and
+wrong, the last screen and the restart, and a learner's own practice files loaded
+through the page. Screens are compared with the terminal's golden screens."""
+
+import os
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import weblib  # noqa: E402
+from selenium.webdriver.common.by import By  # noqa: E402
+from selenium.webdriver.common.keys import Keys  # noqa: E402
+
+MAIN_MENU_MARK = "Daktilorama"
+LANGUAGE_MENU_MARK = "י נ ש מ   ט י ר פ ת"
+PROMPT_MARK = "ליגרת רפסמ שקה"        # "press the exercise number", screen order
+DRILL_MARK = ":תויתואה םע ףצר לוגרת"   # the drill's title box
+END_MARK = ":סמ לוגרת םויס"             # "end of exercise no."
+ENDED_MARK = "The course has ended."
+DATA_DIR = None  # --data: the built practice files, to check what the drill shows
+
+
+def cells(lines, row, col, n):
+    line = lines[row - 1] if len(lines) >= row else ""
+    return line[col - 1:col - 1 + n].ljust(n)
+
+
+def box_text(lines, row):
+    """The sequence in the exercise box on screen row `row` (columns 3 to 45)."""
+    return cells(lines, row, 3, 43).strip(" ")
+
+
+def results_row(lines, row):
+    return {"rate": cells(lines, row, 48, 5).strip(), "time": cells(lines, row, 54, 5).strip(),
+            "percent": cells(lines, row, 60, 6).strip(),
+            "errors": cells(lines, row, 67, 6).strip(), "keys": cells(lines, row, 74, 5).strip()}
+
+
+def record_keys(page):
+    """From now on the page's key events are recorded: code, key, and whether the
+    course kept the key from the browser (read after the page's own listener)."""
+    page.js("window.dkSeen = [];"
+            "window.addEventListener('keydown', (e) => window.dkSeen.push("
+            "[e.code, e.key, e.defaultPrevented]));")
+
+
+def test_canvas_is_the_raster_of_the_main_menu(page):
+    page.open()
+    page.wait_screen("main_menu.txt")
+    size = page.js("const c = document.getElementById('screen'); return [c.width, c.height];")
+    assert size == [640, 400], size
+    # Drawn with integer scale and no smoothing.
+    style = page.js("const s = getComputedStyle(document.getElementById('screen'));"
+                    "return [s.imageRendering, s.width, s.height];")
+    assert style[0] == "pixelated", style
+    w, h = (int(float(v[:-2])) for v in style[1:])
+    assert w % 640 == 0 and h % 400 == 0 and w // 640 == h // 400, style
+
+
+def test_keys_arrive_by_code_and_turn_pages(page):
+    page.open()
+    page.wait_screen("main_menu.txt")
+    record_keys(page)
+    page.keys("1")
+    page.wait_screen("lesson_382.txt")
+    page.keys(Keys.PAGE_DOWN)
+    page.wait_screen("lesson_383.txt")
+    # A key with Ctrl is the browser's: not taken (3 alone would turn the page).
+    from selenium.webdriver.common.action_chains import ActionChains
+    ActionChains(page.driver).key_down(Keys.CONTROL).send_keys("3").key_up(Keys.CONTROL).perform()
+    seen = page.js("return window.dkSeen")
+    presses = [s for s in seen if s[0] not in ("ControlLeft", "ControlRight")]
+    assert presses[:3] == [["Digit1", "1", True], ["PageDown", "PageDown", True],
+                           ["Digit3", "3", False]], seen
+    page.keys(Keys.PAGE_DOWN)
+    page.wait_screen("lesson_384.txt")
+    page.keys("3")
+    page.wait_screen("lesson_385.txt")
+
+
+def type_sequence(page, seq, wrong_first=False):
+    keys = list(seq)
+    if wrong_first:
+        keys.insert(0, "z" if seq[0].upper() != "Z" else "q")
+    page.keys(*keys, pace=0.08)
+
+
+def test_text_practice_typed_right_and_wrong(page):
+    page.open()
+    page.wait_for(MAIN_MENU_MARK)
+    page.keys("3")
+    page.wait_for(LANGUAGE_MENU_MARK)
+    page.keys("6")
+    page.wait_screen("practice_prompt.txt")
+    page.keys("1")
+    page.wait_for(DRILL_MARK)
+    # The first exercise: box rows 8 (the line) and 9 (the pointer, then the results).
+    lines = page.wait_until(lambda: (lambda ls: ls if "▲" in cells(ls, 9, 3, 43) else None)(
+        page.screen()), what="the pointer")
+    seq = box_text(lines, 8)
+    if DATA_DIR:
+        with open(os.path.join(DATA_DIR, "fl1.eng"), "rb") as f:
+            assert seq == f.read().split(b"\r")[0][:41].decode("ascii").strip(" "), seq
+    type_sequence(page, seq)
+    lines = page.wait_for(END_MARK)
+    row = results_row(lines, 9)
+    n = len(seq)
+    assert (row["keys"], row["errors"], row["percent"]) == (str(n), "0", "100%"), row
+    t = int(row["time"])
+    assert 0 <= t <= 6, row
+    assert row["rate"] == ("-" if t == 0 else str(60 * n // t)), row
+    assert set(box_text(lines, 8)) == {"▓"}, "\n".join(lines)
+
+    # The second exercise, with one wrong key first: one error in the row of box 2.
+    page.keys(Keys.ENTER)
+    lines = page.wait_until(lambda: (lambda ls: ls if "▲" in cells(ls, 13, 3, 43) else None)(
+        page.screen()), what="the second exercise")
+    seq2 = box_text(lines, 12)
+    type_sequence(page, seq2, wrong_first=True)
+    lines = page.wait_until(lambda: (lambda ls: ls if cells(ls, 13, 74, 5).strip() else None)(
+        page.screen()), what="the second results")
+    row = results_row(lines, 13)
+    n = len(seq2)
+    want_percent = "%d%%" % int((n - 1) / n * 100 + 0.5)
+    assert (row["keys"], row["errors"], row["percent"]) == (str(n), "1", want_percent), row
+    # The first row stays as it was.
+    assert results_row(lines, 9)["errors"] == "0"
+
+
+def test_nine_shows_the_last_screen_and_a_key_restarts(page):
+    page.open()
+    page.wait_screen("main_menu.txt")
+    page.keys("9")
+    lines = page.wait_for(ENDED_MARK)
+    assert any("Press any key to start it again." in l for l in lines), lines
+    # The Hebrew lines, in screen (visual) order.
+    assert any(".םייתסה סרוקה" in l for l in lines), lines
+    assert not any("Runtime error" in l for l in lines), lines
+    assert page.js("return window.dkStats.starts") == 1
+    page.keys("x")
+    page.wait_screen("main_menu.txt")
+    assert page.js("return window.dkStats.starts") == 2
+    # The new run works as the first did.
+    page.keys("1")
+    page.wait_screen("lesson_382.txt")
+
+
+def test_a_run_time_error_shows_on_the_last_screen(page):
+    page.open()
+    page.wait_screen("main_menu.txt")
+    # The next start finds no lesson file: the start-up stops with run-time error 2.
+    page.js("window.dkBeforeStart = [(fs) => fs.unlink('/data/BT.DAT')];")
+    page.keys("9")
+    page.wait_for(ENDED_MARK)
+    page.keys(Keys.SPACE)
+    lines = page.wait_for("Runtime error 2")
+    assert any(ENDED_MARK in l for l in lines), lines
+    page.js("window.dkBeforeStart = [];")
+    page.keys(Keys.PAGE_DOWN)
+    page.wait_screen("main_menu.txt")
+
+
+def load_file(page, path, as_name=""):
+    from selenium.webdriver.support.ui import Select
+    Select(page.driver.find_element(By.ID, "as")).select_by_value(as_name)
+    page.driver.find_element(By.ID, "file").send_keys(path)
+    return page.wait_until(lambda: page.js(
+        "const m = document.getElementById('file-msg'); return m.textContent && "
+        "[m.className, m.textContent];"), what="the file message")
+
+
+def test_own_utf8_practice_file_is_used(page):
+    page.open()
+    page.wait_for(MAIN_MENU_MARK)
+    d = tempfile.mkdtemp(prefix="dk-web-file-")
+    logical = "שלום עולם"
+    path = os.path.join(d, "fl3.heb")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(logical + "\r\nטוב מאוד\r\n")
+    cls, msg = load_file(page, path)
+    assert cls == "taken" and "fl3.heb" in msg, msg
+    page.keys("2")
+    page.wait_for(LANGUAGE_MENU_MARK)
+    page.keys("6")
+    page.wait_for(PROMPT_MARK)
+    page.keys("3")
+    page.wait_for(DRILL_MARK)
+    lines = page.wait_until(lambda: (lambda ls: ls if "▲" in cells(ls, 9, 3, 43) else None)(
+        page.screen()), what="the pointer")
+    # Read as UTF-8 and reordered for the screen: letters and spaces only, so the
+    # visual order is the logical one reversed.
+    assert box_text(lines, 8) == logical[::-1], box_text(lines, 8)
+
+
+def test_wrong_files_are_refused_with_a_message(page):
+    page.open()
+    page.wait_for(MAIN_MENU_MARK)
+    d = tempfile.mkdtemp(prefix="dk-web-file-")
+    other = os.path.join(d, "notes.txt")
+    with open(other, "w") as f:
+        f.write("abc\r\n")
+    cls, msg = load_file(page, other)
+    assert cls == "refused" and "notes.txt" in msg and "fl1.eng to fl10.heb" in msg, msg
+    big = os.path.join(d, "fl2.eng")
+    with open(big, "w") as f:
+        f.write(("x" * 40 + "\r\n") * 1700)  # 71400 bytes
+    cls, msg = load_file(page, big)
+    assert cls == "refused" and "over 64 KB" in msg, msg
+    # The course's own fl2.eng is still the one read.
+    page.keys("3")
+    page.wait_for(LANGUAGE_MENU_MARK)
+    page.keys("6")
+    page.wait_for(PROMPT_MARK)
+    page.keys("2")
+    page.wait_for(DRILL_MARK)
+    lines = page.wait_until(lambda: (lambda ls: ls if "▲" in cells(ls, 9, 3, 43) else None)(
+        page.screen()), what="the pointer")
+    assert "xxxx" not in box_text(lines, 8), box_text(lines, 8)
+    # Another name chosen in the list is taken, whatever the file is called.
+    cls, msg = load_file(page, other, as_name="fl4.eng")
+    assert cls == "taken" and "fl4.eng" in msg, msg
+
+
+if __name__ == "__main__":
+    if "--data" in sys.argv:
+        i = sys.argv.index("--data")
+        DATA_DIR = sys.argv[i + 1]
+        del sys.argv[i:i + 2]
+    weblib.main(globals())
