@@ -9,9 +9,9 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$top"
 
 packages=(build-essential cmake pkg-config libncurses-dev libsdl2-dev libasound2-dev
-          libfribidi-dev libgtest-dev)
+          libfribidi-dev libgtest-dev python3 unifont libstb-dev)
 web=0
-web_packages=(emscripten node-acorn dpkg-dev unifont)
+web_packages=(emscripten node-acorn dpkg-dev)
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(tmux python3 clang libclang-rt-dev valgrind desktop-file-utils groff-base man-db file)
   packages+=("${web_packages[@]}" chromium chromium-driver python3-selenium)
