@@ -4,8 +4,9 @@ wrong, the last screen and the restart, and a learner's own practice files loade
 through the page. Screens are compared with the terminal's golden screens."""
 
 import os
+import subprocess
 import sys
-import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import weblib  # noqa: E402
@@ -18,7 +19,6 @@ PROMPT_MARK = "ליגרת רפסמ שקה"        # "press the exercise number",
 DRILL_MARK = ":תויתואה םע ףצר לוגרת"   # the drill's title box
 END_MARK = ":סמ לוגרת םויס"             # "end of exercise no."
 ENDED_MARK = "The course has ended."
-DATA_DIR = None  # --data: the built practice files, to check what the drill shows
 
 
 def cells(lines, row, col, n):
@@ -56,6 +56,34 @@ def test_canvas_is_the_raster_of_the_main_menu(page):
     assert style[0] == "pixelated", style
     w, h = (int(float(v[:-2])) for v in style[1:])
     assert w % 640 == 0 and h % 400 == 0 and w // 640 == h // 400, style
+    tool = weblib.ARGS.raster_golden
+    assert tool, "--raster-golden (build/raster_golden) is needed for the pixel check"
+    d = page.temp_dir()
+    # The two phases of the blink: the prompt's blinking text and the cursor shown,
+    # then both hidden. The golden with the cursor is drawn by the same raster step.
+    lit = os.path.join(d, "main_menu_cursor.png")
+    subprocess.run([tool, "write", "main_menu", lit, "--cursor"], check=True,
+                   stdout=subprocess.DEVNULL)
+    dark = os.path.join(weblib.GOLDEN, "main_menu_blink_off.png")
+    frames = {}
+    end = time.monotonic() + 1.5
+    while time.monotonic() < end and len(frames) < 2:
+        png = page.canvas_png()
+        frames.setdefault(png, len(frames))
+        time.sleep(0.03)
+    assert len(frames) == 2, "the canvas did not change with the blink in 1.5 s"
+    matched = set()
+    for png, n in frames.items():
+        capture = os.path.join(d, "canvas%d.png" % n)
+        with open(capture, "wb") as f:
+            f.write(png)
+        results = {g: subprocess.run([tool, "compare", capture, g, "--scale", "1"],
+                                     capture_output=True, text=True) for g in (lit, dark)}
+        ok = [g for g, r in results.items() if r.returncode == 0]
+        assert ok, "the canvas (%s) matches neither golden:\n%s" % (
+            capture, "".join(r.stdout + r.stderr for r in results.values()))
+        matched.update(ok)
+    assert matched == {lit, dark}, matched
 
 
 def test_keys_arrive_by_code_and_turn_pages(page):
@@ -99,8 +127,8 @@ def test_text_practice_typed_right_and_wrong(page):
     lines = page.wait_until(lambda: (lambda ls: ls if "▲" in cells(ls, 9, 3, 43) else None)(
         page.screen()), what="the pointer")
     seq = box_text(lines, 8)
-    if DATA_DIR:
-        with open(os.path.join(DATA_DIR, "fl1.eng"), "rb") as f:
+    if weblib.ARGS.data:
+        with open(os.path.join(weblib.ARGS.data, "fl1.eng"), "rb") as f:
             assert seq == f.read().split(b"\r")[0][:41].decode("ascii").strip(" "), seq
     type_sequence(page, seq)
     lines = page.wait_for(END_MARK)
@@ -173,7 +201,7 @@ def load_file(page, path, as_name=""):
 def test_own_utf8_practice_file_is_used(page):
     page.open()
     page.wait_for(MAIN_MENU_MARK)
-    d = tempfile.mkdtemp(prefix="dk-web-file-")
+    d = page.temp_dir()
     logical = "שלום עולם"
     path = os.path.join(d, "fl3.heb")
     with open(path, "w", encoding="utf-8") as f:
@@ -196,7 +224,7 @@ def test_own_utf8_practice_file_is_used(page):
 def test_wrong_files_are_refused_with_a_message(page):
     page.open()
     page.wait_for(MAIN_MENU_MARK)
-    d = tempfile.mkdtemp(prefix="dk-web-file-")
+    d = page.temp_dir()
     other = os.path.join(d, "notes.txt")
     with open(other, "w") as f:
         f.write("abc\r\n")
@@ -223,8 +251,4 @@ def test_wrong_files_are_refused_with_a_message(page):
 
 
 if __name__ == "__main__":
-    if "--data" in sys.argv:
-        i = sys.argv.index("--data")
-        DATA_DIR = sys.argv[i + 1]
-        del sys.argv[i:i + 2]
     weblib.main(globals())

@@ -22,6 +22,7 @@ and is run as `python3 test_web.py --site build-web/site` (CTest does this).
 """
 
 import argparse
+import base64
 import functools
 import http.server
 import os
@@ -35,6 +36,10 @@ import traceback
 DEFAULT_TIMEOUT = 10.0
 POLL_INTERVAL = 0.02
 GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden")
+
+
+# The command line's --data and --raster-golden, for the tests.
+ARGS = argparse.Namespace(data=None, raster_golden=None)
 
 
 class _QuietHandler(http.server.SimpleHTTPRequestHandler):
@@ -89,6 +94,7 @@ class Page:
         from selenium import webdriver
         from selenium.webdriver.chrome.service import Service
         self.url = url
+        self.temp_dirs = []
         self.profile = tempfile.mkdtemp(prefix="dk-web-profile-")
         o = chromium_options(self.profile)
         if chromium:
@@ -101,6 +107,13 @@ class Page:
             self.driver.quit()
         finally:
             shutil.rmtree(self.profile, ignore_errors=True)
+            for d in self.temp_dirs:
+                shutil.rmtree(d, ignore_errors=True)
+
+    def temp_dir(self):
+        """A folder for the test's files, removed with the page."""
+        self.temp_dirs.append(tempfile.mkdtemp(prefix="dk-web-test-"))
+        return self.temp_dirs[-1]
 
     def js(self, script, *args):
         return self.driver.execute_script(script, *args)
@@ -150,6 +163,12 @@ class Page:
     def frames(self):
         return self.js("return window.dkStats.frames")
 
+    def canvas_png(self):
+        """The canvas's own 640x400 pixels as a PNG (not a scaled screenshot)."""
+        url = self.js("return document.getElementById('screen').toDataURL('image/png')")
+        assert url.startswith("data:image/png;base64,"), url[:40]
+        return base64.b64decode(url.split(",", 1)[1])
+
 
 def read_golden(path):
     with open(path, encoding="utf-8") as f:
@@ -167,8 +186,12 @@ def main(namespace):
     p.add_argument("--site", required=True)
     p.add_argument("--chromium", default=None)
     p.add_argument("--chromedriver", default=None)
+    p.add_argument("--data", default=None, help="the built data files (build/data)")
+    p.add_argument("--raster-golden", default=None, help="build/raster_golden")
     p.add_argument("-k", default="")
     a = p.parse_args()
+    ARGS.data = a.data
+    ARGS.raster_golden = a.raster_golden
     if not os.path.isfile(os.path.join(a.site, "index.html")) or \
             not os.path.isfile(os.path.join(a.site, "daktilorama.wasm")):
         print("no site in %s: build it with scripts/web.sh" % a.site, file=sys.stderr)
