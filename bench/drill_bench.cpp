@@ -20,12 +20,12 @@
 #include <string>
 #include <vector>
 
-#include "console/crt.hpp"
-#include "console/helpers.hpp"
+#include "course/helpers.hpp"
 #include "drills/keylocation.hpp"
 #include "drills/sequence.hpp"
 #include "keyboard/model.hpp"
 #include "lessons/frame.hpp"
+#include "machine/crt.hpp"
 #include "support/course_fixture.hpp"
 #include "support/script_platform.hpp"
 #include "varbl.hpp"

@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "console/crt.hpp"
-#include "console/files.hpp"
-#include "console/terminal/terminal_platform.hpp"
+#include "machine/crt.hpp"
+#include "machine/files.hpp"
 #include "shell/command_line.hpp"
 #include "shell/menus.hpp"
+#include "terminal/terminal_platform.hpp"
 
 namespace {
 

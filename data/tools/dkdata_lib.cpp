@@ -10,6 +10,8 @@
 
 #include "console/bidi.hpp"
 #include "console/cp862.hpp"
+#include "keyboard/model.hpp"
+#include "machine/crt.hpp"
 #include "varbl.hpp"
 
 namespace dk::data {
@@ -117,8 +119,6 @@ bool CheckCodePage(const std::u32string& cps, const std::string& file, int line,
   }
   return ok;
 }
-
-uint8_t Upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
 
 // The logical index of each character in visual order, for a right-to-left
 // paragraph; empty when fribidi fails.
@@ -341,17 +341,12 @@ std::string PrintBtDat(std::string_view bytes) {
 
 // ---- Practice text ----
 
-uint8_t TranslateToHebrew(uint8_t typed) {
-  const uint8_t u = Upper(typed);
-  for (int x = 1; x <= 51; ++x)
-    if (LTRVEC[x].Length() == 1 && LTRVEC[x].At(1) == u) return HLTRVEC[x].At(1);
-  return u;
-}
+uint8_t TranslateToHebrew(uint8_t typed) { return HebrewOfKey(UpCase(typed)); }
 
 bool Typable(Language lang, uint8_t c) {
   for (int t = 0x20; t <= 0x7E; ++t) {
     const auto key = static_cast<uint8_t>(t);
-    if (lang == Language::kEnglish ? Upper(key) == Upper(c) : TranslateToHebrew(key) == c)
+    if (lang == Language::kEnglish ? UpCase(key) == UpCase(c) : TranslateToHebrew(key) == c)
       return true;
   }
   return false;

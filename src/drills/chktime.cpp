@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "console/cp862.hpp"
-#include "console/crt.hpp"
-#include "shell/course.hpp"
+#include "drills/chktime.hpp"
+#include "machine/crt.hpp"
 #include "varbl.hpp"
 
 namespace dk {

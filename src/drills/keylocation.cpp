@@ -5,15 +5,17 @@
 // percentage in the results table. Also the random key choice RNDKB, which the
 // sequence drill uses too.
 #include "drills/keylocation.hpp"
+#include "course/pascal.hpp"
 
 #include <array>
 #include <string_view>
 
 #include "console/cp862.hpp"
-#include "console/crt.hpp"
-#include "console/helpers.hpp"
+#include "course/helpers.hpp"
 #include "drills/screen.hpp"
 #include "keyboard/diagram.hpp"
+#include "machine/crt.hpp"
+#include "machine/pc_keys.hpp"
 #include "varbl.hpp"
 
 namespace dk {
@@ -41,26 +43,17 @@ static_assert([] {
 }());
 
 constexpr std::string_view kBlinkHint = "...בהבהמה שקמה לע שקה"_cp;
-constexpr std::string_view kEscHint = "האיציל-Esc  שקה"_cp;
 constexpr std::string_view kBoxTop = "╔═══╗"_cp;
 constexpr std::string_view kBoxMid = "║   ║"_cp;
 constexpr std::string_view kBoxBottom = "╚═══╝"_cp;
 constexpr std::string_view kSpaceHint = "!!!חוורה שקמל הנווכה ,קיר עובירהשכ"_cp;
-constexpr std::string_view kSeriesEnd = ":סמ לוגרת םויס"_cp;
-constexpr std::string_view kNextSeries = "(האיציל Esc) אבה ליגרתה תליחתל ENTER שקה"_cp;
-static_assert(kBlinkHint.size() == 21 && kEscHint.size() == 15 && kSpaceHint.size() == 34);
-static_assert(kSeriesEnd.size() == 14 && kNextSeries.size() == 40);
+static_assert(kBlinkHint.size() == 21 && kSpaceHint.size() == 34);
 
 constexpr std::string_view kBlanks16 = "                ";
 constexpr std::string_view kBlanks40 = "                                        ";
 constexpr std::string_view kBlanks70 =
     "                                                                      ";
 static_assert(kBlanks16.size() == 16 && kBlanks40.size() == 40 && kBlanks70.size() == 70);
-
-void WriteAt(int x, int y, std::string_view text) {
-  GotoXY(x, y);
-  Write(text);
-}
 
 // The target box under the keyboard and the space-bar hint beside it, in the
 // colour in force (red to show them, black to rub them out).
@@ -119,7 +112,7 @@ void ShowLegendTarget() {
 // language on the screen; the space bar is compared with a blank entry and so is
 // always right.
 void JudgeKey() {
-  LTR = (CH >= 'a' && CH <= 'z') ? static_cast<uint8_t>(CH - 'a' + 'A') : CH;
+  LTR = UpCase(CH);
   if (EXECNUM == 1)
     MAKASNUM = static_cast<Integer>((LINE - 1) * 10 + MAKAS);
   else
@@ -128,7 +121,7 @@ void JudgeKey() {
   const char typed = static_cast<char>(LTR);
   if (LTRVEC[MAKASNUM] != std::string_view(&typed, 1)) {
     ERRSND();
-    BAD = static_cast<Integer>(BAD + 1);
+    Inc(BAD);
   }
   if (EXECNUM == 1) {
     TextColor(14);
@@ -154,8 +147,8 @@ bool RunTrial() {
     TextColor(143);
     GotoXY(58, 21);
     FUNKEY1();
-    if (CH == 27) return false;
-    if (CH != 13) break;
+    if (CH == key::kEsc) return false;
+    if (CH != key::kEnter) break;
     ERRSND();  // Enter is refused and the same target stays
   }
   JudgeKey();
@@ -165,12 +158,11 @@ bool RunTrial() {
 // The signal and the result of series J; then the prompt for the next series, or
 // after the third the clearing of rows 20 to 23. False when left with Esc.
 bool EndSeries() {
-  for (X = 1; X <= 4; X = static_cast<Integer>(X + 1)) {
+  ForTo(X, 1, 4, [] {
     Sound(800);
     Delay(100);
     NoSound();
-  }
-  X = 4;
+  });
   TextColor(4);
   GotoXY(70, 6 + J);
   WriteInt(BAD);
@@ -185,16 +177,16 @@ bool EndSeries() {
     GotoXY(35, 20);
     TextColor(132);
     WriteInt(J);
-    Write(kSeriesEnd);
+    Write(kEndOfExercise);
     GotoXY(20, 22);
     TextColor(14);
-    Write(kNextSeries);
+    Write(kNextPrompt);
     GotoXY(19, 22);
     FUNKEY();
-    return CH != 27;
+    return CH != key::kEsc;
   }
   TextColor(0);
-  for (X = 1; X <= 4; X = static_cast<Integer>(X + 1)) WriteAt(10, 19 + X, kBlanks70);
+  for (X = 1; X <= 4; Inc(X)) WriteAt(10, 19 + X, kBlanks70);
   X = 4;
   return true;
 }
@@ -216,13 +208,8 @@ void RNDKB() {
 
 void EXECPROC() {
   SetUpScreen();
-  for (J = 1;; J = static_cast<Integer>(J + 1)) {
-    for (I = 1;; I = static_cast<Integer>(I + 1)) {
-      if (!RunTrial()) return;
-      if (I == kTrials) break;
-    }
-    if (!EndSeries() || J == kSeries) return;
-  }
+  // Series J of kTrials trials I; Esc in a trial or at a series' end leaves.
+  ForTo(J, 1, kSeries, [] { return ForTo(I, 1, kTrials, RunTrial) && EndSeries(); });
 }
 
 }  // namespace dk

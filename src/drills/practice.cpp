@@ -6,13 +6,14 @@
 
 #include "console/bidi.hpp"
 #include "console/cp862.hpp"
-#include "console/crt.hpp"
-#include "console/files.hpp"
+#include "course/pascal.hpp"
+#include "drills/practice.hpp"
 #include "drills/practice_file.hpp"
 #include "drills/sequence.hpp"
 #include "lessons/frame.hpp"
+#include "machine/crt.hpp"
+#include "machine/files.hpp"
 #include "shell/menus.hpp"
-#include "shell/pages.hpp"
 #include "varbl.hpp"
 
 namespace dk {
@@ -100,9 +101,9 @@ void ReadPracticeLines() {
       Read(SOURCEFILE, lines[IRN]);
       ReadLn(SOURCEFILE);
     }
-    IRN = static_cast<Integer>(IRN + 1);
+    Inc(IRN);
   } while (!Eof(SOURCEFILE) && IRN <= kPracticeLines);  // lines past the 30th are ignored
-  IRN = static_cast<Integer>(IRN - 1);
+  Dec(IRN);
   Close(SOURCEFILE);
 }
 

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "console/cp862.hpp"
-#include "console/crt.hpp"
-#include "console/helpers.hpp"
+#include "course/helpers.hpp"
+#include "machine/crt.hpp"
 #include "varbl.hpp"
 
 namespace dk {
@@ -37,11 +37,6 @@ static_assert([] {
     if (r.size() != 22) return false;
   return true;
 }());
-
-void WriteAt(int x, int y, std::string_view text) {
-  GotoXY(x, y);
-  Write(text);
-}
 
 }  // namespace
 

@@ -3,16 +3,20 @@
 // typing rate, time, success percentage, errors and length in the results table;
 // four exercise boxes fill a screen.
 #include "drills/sequence.hpp"
+#include "course/pascal.hpp"
 
 #include <array>
 #include <string>
 #include <string_view>
 
 #include "console/cp862.hpp"
-#include "console/crt.hpp"
-#include "console/helpers.hpp"
+#include "course/helpers.hpp"
 #include "drills/keylocation.hpp"
+#include "drills/screen.hpp"
+#include "keyboard/model.hpp"
 #include "lessons/frame.hpp"
+#include "machine/crt.hpp"
+#include "machine/pc_keys.hpp"
 #include "varbl.hpp"
 
 namespace dk {
@@ -31,9 +35,6 @@ constexpr std::array<std::string_view, 4> kHeadings = {
     "םישקמ  `נשב  כ\"הס)             "_cp,
     " הקדל        (ןוכנ             "_cp,
 };
-constexpr std::string_view kEscHint = "האיציל-Esc  שקה"_cp;
-constexpr std::string_view kEndOfExercise = ":סמ לוגרת םויס"_cp;
-constexpr std::string_view kNextPrompt = "(האיציל Esc) אבה ליגרתה תליחתל ENTER שקה"_cp;
 
 // Code page 862 bytes the drill draws.
 constexpr char kPointer = 30;                       // ▲ under the character to type
@@ -46,23 +47,10 @@ constexpr std::array<int, 4> kInnerColumns = {53, 59, 66, 73};
 // Practice lines VE/VH hold entries 1..kPracticeLines.
 constexpr int kPracticeLines = static_cast<int>(VE.size()) - 1;
 
-void WriteAt(int x, int y, std::string_view text) {
-  GotoXY(x, y);
-  Write(text);
-}
-
-void WriteAt(int x, int y, char c) {
-  GotoXY(x, y);
-  Write(c);
-}
-
 void IntAt(int x, int y, long v) {
   GotoXY(x, y);
   WriteInt(v);
 }
-
-// Latin a..z to A..Z; every other byte unchanged.
-uint8_t UpCase(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 'a' + 'A') : c; }
 
 // The legend of key number n in the course language (Hebrew for any ENGHEB but 1).
 std::string_view Legend(int n) {
@@ -99,7 +87,7 @@ void DrawBox() {
   WriteAt(7, 22, std::string(40, ' '));
   WriteAt(7, 23, std::string(40, ' '));
   WHITE();
-  LINE = static_cast<Integer>(LINE + 4);
+  Inc(LINE, 4);
   WriteAt(2, LINE, kBoxTop);
   WriteAt(2, LINE + 1, kBoxSide);
   WriteAt(2, LINE + 2, kBoxSide);
@@ -116,13 +104,13 @@ void MakeSequence() {
     EXECSTR = PracticeLine(ISR);
     NUM = static_cast<Integer>(EXECSTR.Length());
     XX = NUM;
-    ISR = static_cast<Integer>(ISR + 1);
+    Inc(ISR);
     return;
   }
   NUM = static_cast<Integer>(Random(20) + 21);
   XX = NUM;
   std::string seq;
-  for (I = 1; I <= NUM; I = static_cast<Integer>(I + 1)) {
+  for (I = 1; I <= NUM; Inc(I)) {
     RNDKB();
     if (EXECNUM == 1) {
       MAKAS = static_cast<Integer>(MAKAS + (SIDE == "R" ? 6 : 1));
@@ -161,7 +149,7 @@ void ShowSequence() {
 // The character above the pointer is done: its mark in `mark_colour`, and the
 // pointer one column on in the typing direction.
 void MarkDone(int mark_colour) {
-  XX = static_cast<Integer>(XX - 1);
+  Dec(XX);
   BLACK();
   WriteAt(PTR, LINE + 2, kPointer);
   TextColor(mark_colour);
@@ -179,8 +167,8 @@ void RightKey() {
 // The error tone; the fourth wrong key in a row gives the character up.
 void WrongKey() {
   ERRSND();
-  BAD = static_cast<Integer>(BAD + 1);
-  MONET = static_cast<Integer>(MONET + 1);
+  Inc(BAD);
+  Inc(MONET);
   if (MONET > 3) {
     MarkDone(15);
     MONET = 0;
@@ -201,13 +189,7 @@ void JudgeKey() {
       WrongKey();
   } else if (ENGHEB == 2) {
     CH = UpCase(CH);
-    CHL = CH;
-    for (X = 1; X <= 51; X = static_cast<Integer>(X + 1)) {
-      if (LTRVEC[X].Length() == 1 && LTRVEC[X].At(1) == CH) {
-        CHL = HLTRVEC[X].At(1);
-        break;
-      }
-    }
+    CHL = HebrewOfKey(CH);
     if (CHL == EXECSTR.At(XX))
       RightKey();
     else
@@ -235,7 +217,7 @@ bool TypeSequence() {
       continue;
     }
     CH = ReadKey();
-    if (CH == 27) {
+    if (CH == key::kEsc) {
       SWOUT = 1;
       return false;
     }
@@ -360,13 +342,13 @@ void EXECPROC3() {
     }
     GotoXY(6, 23);
     FUNKEY();
-    if (CH == 27) break;
+    if (CH == key::kEsc) break;
     if (J == 4) {
       ClrScr();
       PRC3KOT();
       J = 1;
     } else {
-      J = static_cast<Integer>(J + 1);
+      Inc(J);
     }
   }
   LeaveDrill();

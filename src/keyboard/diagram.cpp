@@ -4,12 +4,14 @@
 // a key is highlighted by redrawing its outline in another colour, which leaves
 // the legend inside untouched.
 #include "keyboard/diagram.hpp"
+#include "course/pascal.hpp"
 
 #include <string_view>
 
 #include "console/cp862.hpp"
-#include "console/crt.hpp"
-#include "console/helpers.hpp"
+#include "course/helpers.hpp"
+#include "keyboard/model.hpp"
+#include "machine/crt.hpp"
 #include "varbl.hpp"
 
 namespace dk {
@@ -31,14 +33,6 @@ constexpr char kFrameCorner = '\xBC';
 constexpr std::string_view kBoxTop = "\xDA\xC4\xC4\xC4\xBF";
 constexpr std::string_view kBoxBottom = "\xC0\xC4\xC4\xC4\xD9";
 
-// Letter legends of rows 2 to 4, left to right, in either layout.
-constexpr std::string_view kEnglishRows[3] = {"QWERTYUIOP", "ASDFGHJKL;", "ZXCVBNM,./"};
-constexpr std::string_view kHebrewRows[3] = {
-    "\x2F\x27\x97\x98\x80\x88\x85\x8F\x8D\x94",
-    "\x99\x83\x82\x8B\x92\x89\x87\x8C\x8A\x93",
-    "\x86\x91\x81\x84\x90\x8E\x96\x9A\x95\x2E",
-};
-
 // Finger names, as they stand on the screen.
 constexpr std::string_view kLittle = "תרז"_cp;
 constexpr std::string_view kRing = "הצימק"_cp;
@@ -48,24 +42,14 @@ constexpr std::string_view kThumbs = "םילדוגא"_cp;
 static_assert(kLittle.size() == 3 && kRing.size() == 5 && kMiddle.size() == 3);
 static_assert(kIndex.size() == 4 && kThumbs.size() == 7);
 
-void WriteAt(int x, int y, std::string_view text) {
-  GotoXY(x, y);
-  Write(text);
-}
-
-void WriteAt(int x, int y, char ch) {
-  GotoXY(x, y);
-  Write(ch);
-}
-
 // The letter legends of rows 2 to 4 in the legend colours: the legend of key m
 // (1..10) of row `line` stands at column 5m + 2 line - 1 of row 3 line + 3.
-void DoLetters(const std::string_view (&rows)[3]) {
+void DoLetters(std::string_view letters) {
   TextBackground(BGC);
   TextColor(TXC);
   for (int line = 2; line <= 4; ++line) {
     for (int m = 1; m <= 10; ++m)
-      WriteAt(5 * m + 2 * line - 1, 3 * line + 3, rows[line - 2][m - 1]);
+      WriteAt(5 * m + 2 * line - 1, 3 * line + 3, letters[(line - 2) * 10 + m - 1]);
   }
 }
 
@@ -86,11 +70,10 @@ void DOMAKAS() {
 
 void SPCMKS() {
   // Counted loops here stop on their last value, which they leave in the counter.
-  for (X = 13;; X = static_cast<Integer>(X + 1)) {
+  ForTo(X, 13, 57, [] {
     WriteAt(X, 17, kHorizontal);
     WriteAt(X, 18, kHorizontal);
-    if (X == 57) break;
-  }
+  });
   WriteAt(13, 17, kTopLeft);
   WriteAt(13, 18, kBottomLeft);
   WriteAt(57, 17, kTopRight);
@@ -101,16 +84,14 @@ void KEYBOARD() {
   STRT = -1;
   Y1 = 4;
   X1 = STRT;
-  for (J = 1;; J = static_cast<Integer>(J + 1)) {
-    Y1 = static_cast<Integer>(Y1 + 3);
-    for (I = 0;; I = static_cast<Integer>(I + 1)) {
-      X1 = static_cast<Integer>(X1 + 5);
+  ForTo(J, 1, 4, [] {
+    Inc(Y1, 3);
+    ForTo(I, 0, 9, [] {
+      Inc(X1, 5);
       DOMAKAS();
-      if (I == 9) break;
-    }
+    });
     X1 = static_cast<Integer>(2 * J + STRT);
-    if (J == 4) break;
-  }
+  });
   SPCMKS();
 }
 
@@ -146,26 +127,25 @@ void DONUMBERS() {
   N = 49;  // '1'
   while (X < 50) {
     WriteAt(X, 6, static_cast<char>(N));
-    N = static_cast<Integer>(N + 1);
-    X = static_cast<Integer>(X + 5);
+    Inc(N);
+    Inc(X, 5);
   }
   GotoXY(51, 6);
   WriteInt(0);
   WHITE();
 }
 
-void DOENGLETERS() { DoLetters(kEnglishRows); }
+void DOENGLETERS() { DoLetters(kEnglishLetters); }
 
-void DOHEBLETERS() { DoLetters(kHebrewRows); }
+void DOHEBLETERS() { DoLetters(kHebrewLetters); }
 
 void BORDER() {
   // Little-finger keys: red boxes and red names.
   RED();
-  for (LINE = 1;; LINE = static_cast<Integer>(LINE + 1)) {
+  ForTo(LINE, 1, 4, [] {
     Highlight(1);
     Highlight(10);
-    if (LINE == 4) break;
-  }
+  });
   WriteAt(6, 4, kLittle);
   WriteAt(51, 4, kLittle);
   // Ring finger: boxes as drawn, yellow names.
@@ -174,11 +154,10 @@ void BORDER() {
   WriteAt(45, 4, kRing);
   // Middle-finger keys: red boxes and red names.
   RED();
-  for (LINE = 1;; LINE = static_cast<Integer>(LINE + 1)) {
+  ForTo(LINE, 1, 4, [] {
     Highlight(3);
     Highlight(8);
-    if (LINE == 4) break;
-  }
+  });
   WriteAt(16, 4, kMiddle);
   WriteAt(41, 4, kMiddle);
   // Index finger: boxes as drawn, yellow names.
@@ -192,14 +171,8 @@ void BORDER() {
 
 void MISG19X60() {
   WHITE();
-  for (I = 2;; I = static_cast<Integer>(I + 1)) {
-    WriteAt(I, 19, kFrameHorizontal);
-    if (I == 60) break;
-  }
-  for (I = 4;; I = static_cast<Integer>(I + 1)) {
-    WriteAt(60, I, kFrameVertical);
-    if (I == 19) break;
-  }
+  ForTo(I, 2, 60, [] { WriteAt(I, 19, kFrameHorizontal); });
+  ForTo(I, 4, 19, [] { WriteAt(60, I, kFrameVertical); });
   WriteAt(60, 19, kFrameCorner);
   NORCLR();
 }

@@ -2,12 +2,13 @@
 // the Hebrew finger names above them. Every character of a piece is written,
 // blanks included, so the hands replace what was under them.
 #include "keyboard/hands.hpp"
+#include "course/pascal.hpp"
 
 #include <string_view>
 
 #include "console/cp862.hpp"
-#include "console/crt.hpp"
-#include "console/helpers.hpp"
+#include "course/helpers.hpp"
+#include "machine/crt.hpp"
 #include "varbl.hpp"
 
 namespace dk {
@@ -42,11 +43,6 @@ constexpr int kLeft = 9;
 constexpr int kRight = 38;
 constexpr int kThumbCol = 27;
 
-void WriteAt(int x, int y, std::string_view text) {
-  GotoXY(x, y);
-  Write(text);
-}
-
 void BothHands(int row, std::string_view piece) {
   WriteAt(kLeft, row, piece);
   WriteAt(kRight, row, piece);
@@ -61,15 +57,9 @@ void DOHANDS() {
   WriteAt(kRight, Y, kTips);
   WriteAt(kRight, Y + 1, kNails);
   // Counted loops stop on their last value, which they leave in I.
-  for (I = 2;; I = static_cast<Integer>(I + 1)) {
-    BothHands(Y + I, kFingers);
-    if (I == 7) break;
-  }
+  ForTo(I, 2, 7, [] { BothHands(Y + I, kFingers); });
   BothHands(Y + 8, kKnuckles);
-  for (I = 9;; I = static_cast<Integer>(I + 1)) {
-    BothHands(Y + I, kPalm);
-    if (I == 10) break;
-  }
+  ForTo(I, 9, 10, [] { BothHands(Y + I, kPalm); });
   // The thumbs last: they overwrite the inner edge of each hand on their rows.
   WriteAt(kThumbCol, Y + 5, kThumbTips);
   WriteAt(kThumbCol, Y + 6, kThumbNails);

@@ -1,23 +1,19 @@
 // Legend vectors of the keyboard model, indexed (LINE - 1) * 10 + MAKAS.
 #include "keyboard/model.hpp"
+#include "course/pascal.hpp"
 
 #include <string_view>
 
 #include "console/cp862.hpp"
-#include "console/crt.hpp"
+#include "machine/crt.hpp"
 #include "varbl.hpp"
 
 namespace dk {
 
 namespace {
-// Indexes 11 to 40: the letter rows, left to right.
-constexpr std::string_view kEnglishLetters = "QWERTYUIOPASDFGHJKL;ZXCVBNM,./";
-constexpr std::string_view kHebrewLetters = "/'קראטוןםפשדגכעיחלךףזסבהנמצתץ."_cp;
-static_assert(kEnglishLetters.size() == 30 && kHebrewLetters.size() == 30);
 
 void FillOne(std::array<PString<1>, 52>& vec, std::string_view letters, char key46, char key50) {
-  for (I = 1; I <= 9; I = static_cast<Integer>(I + 1)) vec[I] = StrInt(I);
-  I = 9;
+  ForTo(I, 1, 9, [&] { vec[I] = StrInt(I); });
   vec[10] = "0";
   for (int k = 0; k < 30; ++k) vec[11 + k] = letters.substr(k, 1);
   for (int k = 41; k <= 45; ++k) vec[k] = " ";
@@ -31,6 +27,12 @@ void FillOne(std::array<PString<1>, 52>& vec, std::string_view letters, char key
 void FillLegendVectors() {
   FillOne(LTRVEC, kEnglishLetters, '`', '\'');
   FillOne(HLTRVEC, kHebrewLetters, ';', ',');
+}
+
+uint8_t HebrewOfKey(uint8_t key) {
+  for (X = 1; X <= 51; Inc(X))
+    if (LTRVEC[X].Length() == 1 && LTRVEC[X].At(1) == key) return HLTRVEC[X].At(1);
+  return key;
 }
 
 }  // namespace dk

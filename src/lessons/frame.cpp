@@ -2,12 +2,14 @@
 // chapter starts; later pages rewrite only the caption and draw into the text
 // area (columns 2-79, rows 2-23), which the prompts clear when the page is left.
 #include "lessons/frame.hpp"
+#include "course/pascal.hpp"
 
 #include <string_view>
 
 #include "console/cp862.hpp"
-#include "console/crt.hpp"
-#include "console/helpers.hpp"
+#include "course/helpers.hpp"
+#include "machine/crt.hpp"
+#include "machine/pc_keys.hpp"
 #include "varbl.hpp"
 
 namespace dk {
@@ -80,15 +82,15 @@ void NEWTXPAGE() {
   CLNLASTLINE();
   YELOW();
   BLACKBG();
-  for (I = 1; I <= 24; I = static_cast<Integer>(I + 1)) {
+  for (I = 1; I <= 24; Inc(I)) {
     ShadeAt(1, I);
     ShadeAt(80, I);
   }
-  for (I = 2; I <= 7; I = static_cast<Integer>(I + 1)) {
+  for (I = 2; I <= 7; Inc(I)) {
     ShadeAt(I, 1);
     ShadeAt(I, 24);
   }
-  for (I = 74; I <= 79; I = static_cast<Integer>(I + 1)) {
+  for (I = 74; I <= 79; Inc(I)) {
     ShadeAt(I, 1);
     ShadeAt(I, 24);
   }
@@ -99,10 +101,10 @@ void NEWTXPAGE() {
 
 void TXCONT() {
   Prompt(kPagePrompt);
-  if (CH == '3' || CH == 81 || CH == 13 || CH == 32)
-    PGNM = static_cast<Integer>(PGNM + 1);
-  else if (CH == '9' || CH == 73)
-    PGNM = static_cast<Integer>(PGNM - 1);
+  if (CH == '3' || CH == scan::kPgDn || CH == key::kEnter || CH == key::kSpace)
+    Inc(PGNM);
+  else if (CH == '9' || CH == scan::kPgUp)
+    Dec(PGNM);
   else
     PGNM = 0;
   NORCLR();
@@ -111,9 +113,9 @@ void TXCONT() {
 
 void EXECCONT() {
   Prompt(kDrillPrompt);
-  if (CH == '3' || CH == 81)
-    PGNM = static_cast<Integer>(PGNM + 1);
-  else if (CH == '9' || CH == 73)
+  if (CH == '3' || CH == scan::kPgDn)
+    Inc(PGNM);
+  else if (CH == '9' || CH == scan::kPgUp)
     ;  // the same drill again
   else
     PGNM = 0;

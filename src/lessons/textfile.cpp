@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "console/crt.hpp"
+#include "machine/crt.hpp"
 #include "varbl.hpp"
 
 namespace dk {

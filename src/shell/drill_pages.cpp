@@ -8,7 +8,7 @@
 #include "drills/keylocation.hpp"
 #include "drills/sequence.hpp"
 #include "lessons/frame.hpp"
-#include "shell/pages.hpp"
+#include "shell/drill_pages.hpp"
 #include "varbl.hpp"
 
 namespace dk {

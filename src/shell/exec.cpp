@@ -3,8 +3,10 @@
 // a drill and crossing chapters are all just values the prompts leave in PGNM.
 #include <array>
 
-#include "shell/course.hpp"
-#include "shell/pages.hpp"
+#include "drills/practice.hpp"
+#include "shell/drill_pages.hpp"
+#include "shell/exec.hpp"
+#include "shell/text_pages.hpp"
 #include "varbl.hpp"
 
 namespace dk {

@@ -6,10 +6,11 @@
 #include <string_view>
 
 #include "console/cp862.hpp"
-#include "console/crt.hpp"
-#include "console/helpers.hpp"
+#include "course/helpers.hpp"
+#include "drills/chktime.hpp"
 #include "keyboard/model.hpp"
-#include "shell/course.hpp"
+#include "machine/crt.hpp"
+#include "shell/exec.hpp"
 #include "varbl.hpp"
 
 namespace dk {
@@ -120,21 +121,11 @@ void CourseRun() {
 }
 
 void StartUp() {
-  SWOUT = 0;
-  TMLOOP = 4700.0;
-  IRN = 50;
+  ResetVARBL();
   Assign(TXTFILE5, "BT.DAT", TXT5::kSize);
   Reset(TXTFILE5);
   CheckIO();
-  SC = 2;
-  SL = 2;
-  EC = 79;
-  EL = 23;
-  BGC = 0;
-  TXC = 4;
-  TC = 14;
   Randomize();
-  KB1 = KB2 = KB3 = -1;
   FillLegendVectors();
 }
 

@@ -7,7 +7,7 @@ namespace dk {
 // A run-time error stop leaves as ProgramStop.
 int RunProgram();
 
-// Clears the screen in the current attribute and draws the menu background;
+// BTMENUSCR: clears the screen in the current attribute and draws the menu background;
 // leaves white on red.
 void BTMENUSCR();
 

@@ -6,13 +6,13 @@
 #include <string_view>
 
 #include "console/cp862.hpp"
-#include "console/crt.hpp"
-#include "console/helpers.hpp"
+#include "course/helpers.hpp"
 #include "keyboard/diagram.hpp"
 #include "keyboard/hands.hpp"
 #include "lessons/frame.hpp"
 #include "lessons/textfile.hpp"
-#include "shell/pages.hpp"
+#include "machine/crt.hpp"
+#include "shell/text_pages.hpp"
 #include "varbl.hpp"
 
 namespace dk {
@@ -35,11 +35,6 @@ void Text(int first, int last, int colour) {
 // A heading: red on the black of the text area.
 void Heading(int x, int y, std::string_view text) {
   RED();
-  GotoXY(x, y);
-  Write(text);
-}
-
-void WriteAt(int x, int y, std::string_view text) {
   GotoXY(x, y);
   Write(text);
 }

@@ -11,9 +11,9 @@
 
 #include "console/bidi.hpp"
 #include "console/cp862.hpp"
-#include "console/crt.hpp"
-#include "console/files.hpp"
 #include "keymap/keymap.hpp"
+#include "machine/crt.hpp"
+#include "machine/files.hpp"
 #include "shell/menus.hpp"
 #include "web/web_platform.hpp"
 

@@ -1,5 +1,5 @@
 # The browser build: emcmake cmake -S . -B build-web (scripts/web.sh drives it).
-# The console, machine and course code compiled to WebAssembly with the browser
+# The layers dk_console, dk_machine and dk_course compiled to WebAssembly with the browser
 # front end of src/web/, and never the terminal front end, the tone or SDL. The
 # site goes to build-web/site/: index.html, page.js, daktilorama.js and
 # daktilorama.wasm, with BT.DAT and the practice files built into the .wasm.
@@ -59,17 +59,12 @@ target_compile_definitions(dk_fribidi PRIVATE HAVE_CONFIG_H "FRIBIDI_ENTRY=exter
 # Not our code: its warnings are not ours to fix.
 target_compile_options(dk_fribidi PRIVATE -w)
 
-# The course: everything but main() and the front ends.
-file(GLOB_RECURSE DK_CORE_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/*.cpp)
-list(FILTER DK_CORE_SOURCES EXCLUDE REGEX
-  "/src/main\\.cpp$|/src/console/terminal/|/src/terminal/|/src/window/|/src/web/|/src/raster/|/src/keymap/")
-add_library(daktilorama_core STATIC ${DK_CORE_SOURCES})
-target_include_directories(daktilorama_core PUBLIC ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(daktilorama_core PUBLIC dk_fribidi)
-set_source_files_properties(${PROJECT_SOURCE_DIR}/src/shell/command_line.cpp
-  PROPERTIES COMPILE_DEFINITIONS DK_VERSION="${PROJECT_VERSION}")
+# fribidi stands where the host build's pkg-config target does.
+add_library(PkgConfig::FRIBIDI ALIAS dk_fribidi)
 
-# The screen's pixels and the PC key table, shared with the window front end.
+# The layers dk_console, dk_machine and dk_course; the screen's pixels and the PC
+# key table, shared with the window front end.
+add_subdirectory(src)
 add_subdirectory(src/raster)
 add_subdirectory(src/keymap)
 
@@ -93,9 +88,17 @@ add_custom_command(OUTPUT ${DK_WEB_DATA_OUT}
   VERBATIM)
 add_custom_target(dk_web_data DEPENDS ${DK_WEB_DATA_OUT})
 
+# The browser front end, a layer over the course: its include root holds web/ only,
+# the layers below add theirs.
 file(GLOB DK_WEB_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/web/*.cpp)
 add_executable(dk_web ${DK_WEB_SOURCES})
-target_link_libraries(dk_web PRIVATE dk_raster dk_keymap daktilorama_core)
+set(DK_WEB_ROOT ${PROJECT_BINARY_DIR}/layers/dk_web)
+file(MAKE_DIRECTORY ${DK_WEB_ROOT})
+if(NOT EXISTS ${DK_WEB_ROOT}/web)
+  file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/web ${DK_WEB_ROOT}/web SYMBOLIC)
+endif()
+target_include_directories(dk_web PRIVATE ${DK_WEB_ROOT})
+target_link_libraries(dk_web PRIVATE dk_course dk_raster dk_keymap)
 add_dependencies(dk_web dk_web_data)
 set_target_properties(dk_web PROPERTIES OUTPUT_NAME daktilorama SUFFIX .js
   RUNTIME_OUTPUT_DIRECTORY ${DK_WEB_SITE} LINK_DEPENDS "${DK_WEB_DATA_OUT}")

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "console/console.hpp"
-#include "console/platform.hpp"
+#include "machine/platform.hpp"
 #include "raster/raster.hpp"
 
 namespace dk::web {

@@ -19,8 +19,8 @@
 #include <filesystem>
 #include <string>
 
-#include "console/crt.hpp"
-#include "console/files.hpp"
+#include "machine/crt.hpp"
+#include "machine/files.hpp"
 #include "shell/menus.hpp"
 
 namespace {

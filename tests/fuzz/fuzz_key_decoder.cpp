@@ -21,7 +21,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/terminal/key_decoder.hpp"
+#include "terminal/key_decoder.hpp"
 
 namespace {
 
@@ -31,33 +31,11 @@ using dk::term::KeyDecoder;
 // The longest sequence the decoder keeps, Esc included (beyond it, it skips).
 constexpr std::size_t kMaxHeld = 33;
 
-bool IsScanCode(uint8_t b) {
-  switch (b) {
-    case 3:   // Ctrl-@
-    case 15:  // Shift-Tab
-    case 71:
-    case 72:
-    case 73:
-    case 75:
-    case 77:
-    case 79:
-    case 80:
-    case 81:
-    case 82:
-    case 83:
-    case 133:
-    case 134:
-      return true;
-    default:
-      return b >= 59 && b <= 68;  // F1..F10
-  }
-}
-
 void CheckKeys(std::string_view keys) {
   for (std::size_t k = 0; k < keys.size(); ++k) {
     if (keys[k] != '\0') continue;
     if (k + 1 >= keys.size()) std::abort();  // a 0 without its scan code
-    if (!IsScanCode(static_cast<uint8_t>(keys[k + 1]))) std::abort();
+    if (!dk::scan::IsKnown(static_cast<uint8_t>(keys[k + 1]))) std::abort();
     ++k;
   }
 }

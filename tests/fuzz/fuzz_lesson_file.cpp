@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/crt.hpp"
-#include "console/files.hpp"
 #include "lessons/textfile.hpp"
+#include "machine/crt.hpp"
+#include "machine/files.hpp"
 #include "varbl.hpp"
 
 namespace {

@@ -24,9 +24,9 @@
 
 #include "console/bidi.hpp"
 #include "console/cp862.hpp"
-#include "console/crt.hpp"
-#include "console/files.hpp"
 #include "drills/practice_file.hpp"
+#include "machine/crt.hpp"
+#include "machine/files.hpp"
 #include "varbl.hpp"
 
 namespace {

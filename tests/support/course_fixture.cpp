@@ -5,50 +5,17 @@
 
 #include <fstream>
 
-#include "console/files.hpp"
 #include "keyboard/model.hpp"
+#include "machine/files.hpp"
 #include "varbl.hpp"
 
 namespace dk::test {
 
 void ResetSharedState() {
   CON().Reset();
-  PGNM = 0;
-  ENGHEB = 2;
-  WRFRM = 0;
-  CPTNAME = "";
-  SC = 2, SL = 2, EC = 79, EL = 23;
-  Close(TXTFILE5);
-  TXTREC5 = TXT5{};
-  TC = 14;
-  K = 0;
-  CH = 0;
-  SWOUT = 0;
-  LINE = MAKAS = X1 = Y1 = STRT = 0;
-  BGC = 0, TXC = 4, Y = 0;
-  EXECNM = "";
-  EXECNUM = EXECLINE = RNDNUM = 0;
-  SIDE = "";
-  KB1 = KB2 = KB3 = -1;
-  MAKASNUM = XX = BAD = 0;
-  TOTAL = 0;
-  PRTOTAL = "";
-  LTR = 0;
-  IRN = 50, ISR = 1;
-  for (auto& v : VE) v = "";
-  for (auto& v : VH) v = "";
-  EXECSTR = "", EXECLTR = "", STX1 = "";
-  CHC = CHL = 0;
-  NUM = PTR = MONET = ZMAN = 0;
-  TIME = 0;
-  H = M = S = S1 = C1 = C2 = 0;
-  Close(SOURCEFILE);
-  ST1 = "", ST3 = "";
-  TMLOOP = 4700.0;
-  I = J = X = N = 0;
+  ResetVARBL();
   RandSeed = 12345;
   FillLegendVectors();
-  I = 0;
 }
 
 void WriteBtDat(const std::filesystem::path& path, const std::vector<Record>& records) {

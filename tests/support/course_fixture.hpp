@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "console/crt.hpp"
+#include "machine/crt.hpp"
 #include "support/script_platform.hpp"
 
 namespace dk::test {

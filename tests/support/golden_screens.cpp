@@ -9,9 +9,9 @@
 #include <stdexcept>
 
 #include "console/cp862.hpp"
-#include "console/crt.hpp"
-#include "console/files.hpp"
-#include "console/helpers.hpp"
+#include "machine/crt.hpp"
+#include "machine/files.hpp"
+#include "course/helpers.hpp"
 #include "drills/keylocation.hpp"
 #include "lessons/frame.hpp"
 #include "shell/menus.hpp"

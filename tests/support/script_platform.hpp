@@ -17,7 +17,8 @@
 #include <vector>
 
 #include "console/console.hpp"
-#include "console/platform.hpp"
+#include "machine/pc_keys.hpp"
+#include "machine/platform.hpp"
 
 namespace dk::test {
 
@@ -40,9 +41,10 @@ class ScriptPlatform : public Platform {
   // One stroke per byte: keys typed one at a time, each after the program waits.
   void Press(std::string_view keys);
   // Extended keys: 0 and the scan code, as one stroke.
-  void PgDn() { Type(std::string("\0Q", 2)); }
-  void PgUp() { Type(std::string("\0I", 2)); }
-  void End() { Type(std::string("\0O", 2)); }
+  void Extended(uint8_t scan_code) { Type(std::string{'\0', static_cast<char>(scan_code)}); }
+  void PgDn() { Extended(scan::kPgDn); }
+  void PgUp() { Extended(scan::kPgUp); }
+  void End() { Extended(scan::kEnd); }
   // Key bytes not read yet, in all strokes.
   std::size_t KeysLeft() const;
 

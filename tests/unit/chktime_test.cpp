@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "console/cp862.hpp"
-#include "console/helpers.hpp"
-#include "shell/course.hpp"
+#include "course/helpers.hpp"
+#include "drills/chktime.hpp"
 #include "support/course_fixture.hpp"
 #include "varbl.hpp"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "console/helpers.hpp"
+#include "course/helpers.hpp"
 #include "keyboard/diagram.hpp"
 #include "keyboard/hands.hpp"
 #include "support/course_fixture.hpp"

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "console/cp862.hpp"
-#include "console/helpers.hpp"
+#include "course/helpers.hpp"
 #include "lessons/frame.hpp"
-#include "shell/course.hpp"
-#include "shell/pages.hpp"
+#include "shell/drill_pages.hpp"
+#include "shell/exec.hpp"
 #include "support/course_fixture.hpp"
 #include "varbl.hpp"
 

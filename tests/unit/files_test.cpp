@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "console/files.hpp"
+#include "machine/files.hpp"
 #include "support/course_fixture.hpp"
 
 namespace dk {

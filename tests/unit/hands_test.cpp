@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "console/helpers.hpp"
+#include "course/helpers.hpp"
 #include "keyboard/hands.hpp"
 #include "support/course_fixture.hpp"
 #include "varbl.hpp"

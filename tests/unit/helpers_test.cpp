@@ -1,7 +1,7 @@
 // Key reading (FUNKEY, FUNKEY1), the error tone and the colour procedures.
 #include <gtest/gtest.h>
 
-#include "console/helpers.hpp"
+#include "course/helpers.hpp"
 #include "support/course_fixture.hpp"
 #include "varbl.hpp"
 

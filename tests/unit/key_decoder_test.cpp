@@ -1,5 +1,5 @@
 // The key decoder: terminal bytes with their arrival times in, PC key bytes out.
-#include "console/terminal/key_decoder.hpp"
+#include "terminal/key_decoder.hpp"
 
 #include <gtest/gtest.h>
 

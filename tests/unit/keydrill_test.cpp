@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "console/cp862.hpp"
-#include "console/helpers.hpp"
+#include "course/helpers.hpp"
 #include "drills/keylocation.hpp"
 #include "lessons/frame.hpp"
 #include "support/course_fixture.hpp"

@@ -2,7 +2,7 @@
 // platform: golden screens, the keys, the refusal tone and the exit paths.
 #include <gtest/gtest.h>
 
-#include "console/files.hpp"
+#include "machine/files.hpp"
 #include "shell/menus.hpp"
 #include "support/course_fixture.hpp"
 #include "varbl.hpp"

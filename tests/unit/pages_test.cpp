@@ -14,8 +14,8 @@
 #include <optional>
 
 #include "console/cp862.hpp"
-#include "console/files.hpp"
-#include "shell/course.hpp"
+#include "machine/files.hpp"
+#include "shell/exec.hpp"
 #include "shell/menus.hpp"
 #include "support/course_fixture.hpp"
 #include "varbl.hpp"

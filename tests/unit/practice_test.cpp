@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "console/cp862.hpp"
-#include "console/files.hpp"
+#include "drills/practice.hpp"
 #include "drills/practice_file.hpp"
-#include "shell/course.hpp"
+#include "machine/files.hpp"
+#include "shell/exec.hpp"
 #include "shell/menus.hpp"
-#include "shell/pages.hpp"
 #include "support/course_fixture.hpp"
 #include "varbl.hpp"
 

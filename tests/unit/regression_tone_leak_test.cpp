@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "console/terminal/tone.hpp"
+#include "tone/tone.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define DK_LEAK_CHECK 1
@@ -23,7 +23,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
-namespace dk::term {
+namespace dk {
 namespace {
 
 TEST(RegressionToneLeakTest, OpenAndCloseLeaveNothingBehind) {
@@ -53,4 +53,4 @@ TEST(RegressionToneLeakTest, OpenAndCloseLeaveNothingBehind) {
 }
 
 }  // namespace
-}  // namespace dk::term
+}  // namespace dk

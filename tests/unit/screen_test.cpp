@@ -5,7 +5,7 @@
 #include <string>
 
 #include "console/cp862.hpp"
-#include "console/helpers.hpp"
+#include "course/helpers.hpp"
 #include "drills/screen.hpp"
 #include "support/course_fixture.hpp"
 #include "varbl.hpp"

@@ -1,6 +1,6 @@
 // The terminal front end on a pseudo-terminal: keys typed into it, the bytes it
 // draws read back, its timing, its signals, and the terminal given back.
-#include "console/terminal/terminal_platform.hpp"
+#include "terminal/terminal_platform.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -25,9 +25,9 @@
 #include <thread>
 
 #include "console/cp862.hpp"
-#include "console/crt.hpp"
-#include "console/terminal/key_decoder.hpp"
-#include "console/terminal/render_rules.hpp"
+#include "machine/crt.hpp"
+#include "terminal/key_decoder.hpp"
+#include "terminal/render_rules.hpp"
 
 namespace dk::term {
 namespace {

@@ -1,6 +1,6 @@
 // How the terminal front end maps PC attributes to terminal colours, and its
 // control strings.
-#include "console/terminal/render_rules.hpp"
+#include "terminal/render_rules.hpp"
 
 #include <gtest/gtest.h>
 

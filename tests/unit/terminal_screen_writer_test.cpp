@@ -3,7 +3,7 @@
 // model must then show exactly the picture asked for (glyphs and the colours
 // that can be seen), with the cursor where it was asked to be. Also what a typed
 // key of the sequence drill costs in bytes.
-#include "console/terminal/screen_writer.hpp"
+#include "terminal/screen_writer.hpp"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -18,8 +18,8 @@
 
 #include "console/console.hpp"
 #include "console/cp862.hpp"
-#include "console/terminal/render_rules.hpp"
-#include "console/terminal/terminfo.hpp"
+#include "terminal/render_rules.hpp"
+#include "terminal/terminfo.hpp"
 
 namespace dk::term {
 namespace {

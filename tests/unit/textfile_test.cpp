@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "console/files.hpp"
-#include "console/helpers.hpp"
+#include "course/helpers.hpp"
 #include "lessons/textfile.hpp"
+#include "machine/files.hpp"
 #include "shell/menus.hpp"
 #include "support/course_fixture.hpp"
 #include "varbl.hpp"

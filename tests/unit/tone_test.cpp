@@ -1,7 +1,7 @@
 // The square wave behind the tone, and the SDL2 tone device with SDL's dummy, disk
 // and failing drivers: frequencies measured on the samples produced, silence and
 // quiet failure without a device.
-#include "console/terminal/tone.hpp"
+#include "tone/tone.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-namespace dk::term {
+namespace dk {
 namespace {
 
 namespace fs = std::filesystem;
@@ -533,4 +533,4 @@ TEST(ToneTest, CloseLeavesADeviceStuckInItsOpenBehind) {
 }
 
 }  // namespace
-}  // namespace dk::term
+}  // namespace dk

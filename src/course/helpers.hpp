@@ -11,12 +11,12 @@ void BLACK();    // black foreground
 void BLACKBG();  // black background
 void NORCLR();   // white on black
 
-// Reads one key into CH, folding an extended key's 0 and scan code into the scan
+// FUNKEY: reads one key into CH, folding an extended key's 0 and scan code into the scan
 // code; sets SWOUT when the first byte read is Esc.
 void FUNKEY();
-// FUNKEY without the escape latch.
+// FUNKEY1: FUNKEY without the escape latch.
 void FUNKEY1();
-// Two 150 Hz tones of 200 ms; leaves X = 2.
+// ERRSND: the error tone, two 150 Hz tones of 200 ms; leaves X = 2.
 void ERRSND();
 
 }  // namespace dk

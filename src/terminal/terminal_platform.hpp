@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "console/console.hpp"
-#include "console/platform.hpp"
+#include "machine/platform.hpp"
 
 namespace dk::term {
 

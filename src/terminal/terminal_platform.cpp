@@ -1,13 +1,13 @@
 // The terminal front end: keys read as raw bytes from the terminal and decoded
 // into a queue of PC key bytes; the console drawn through the terminal's terminfo
 // strings by a ScreenWriter, only the cells that changed, with blinking done here;
-// the tone through dk::term::Tone; and every way out putting the terminal back as
+// the tone through dk::Tone; and every way out putting the terminal back as
 // it was.
 //
 // Waiting is done in one place (Pump): ppoll on the terminal and on a self-pipe
 // that the signal handlers write to, so a signal, a resize or a key ends a wait
 // at once, and an idle wait costs nothing.
-#include "console/terminal/terminal_platform.hpp"
+#include "terminal/terminal_platform.hpp"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -26,12 +26,12 @@
 #include <string>
 
 #include "console/cp862.hpp"
-#include "console/crt.hpp"
-#include "console/terminal/key_decoder.hpp"
-#include "console/terminal/render_rules.hpp"
-#include "console/terminal/screen_writer.hpp"
-#include "console/terminal/terminfo.hpp"
-#include "console/terminal/tone.hpp"
+#include "machine/crt.hpp"
+#include "terminal/key_decoder.hpp"
+#include "terminal/render_rules.hpp"
+#include "terminal/screen_writer.hpp"
+#include "terminal/terminfo.hpp"
+#include "tone/tone.hpp"
 
 namespace dk::term {
 

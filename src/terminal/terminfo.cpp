@@ -1,6 +1,6 @@
 // The terminfo reading: setupterm for $TERM, the strings and flags taken out, and
 // the database's terminal released again (tiparm needs none of it later).
-#include "console/terminal/terminfo.hpp"
+#include "terminal/terminfo.hpp"
 
 #include <cstdint>
 #include <cstdlib>

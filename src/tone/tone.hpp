@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-namespace dk::term {
+namespace dk {
 
 // Square-wave samples with a continuous phase across calls; frequency 0 is silence.
 // The phase is kept as an integer count of 1/sample_rate cycles, so a frequency that
@@ -83,4 +83,4 @@ class Tone {
   std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace dk::term
+}  // namespace dk

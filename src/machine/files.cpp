@@ -1,5 +1,5 @@
 // File operations over POSIX descriptors, reporting PC error numbers.
-#include "console/files.hpp"
+#include "machine/files.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "console/crt.hpp"
+#include "machine/crt.hpp"
 
 namespace dk {
 

@@ -1,5 +1,5 @@
 // Colour pairs, cell looks and the control strings of the terminal front end.
-#include "console/terminal/render_rules.hpp"
+#include "terminal/render_rules.hpp"
 
 #include "console/console.hpp"
 #include "console/cp862.hpp"

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "console/terminal/render_rules.hpp"
-#include "console/terminal/screen_writer.hpp"
+#include "terminal/render_rules.hpp"
+#include "terminal/screen_writer.hpp"
 
 namespace dk::term {
 

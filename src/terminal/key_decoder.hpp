@@ -26,20 +26,12 @@
 #include <string>
 #include <string_view>
 
+#include "machine/pc_keys.hpp"
+
 namespace dk::term {
 
 // Silence after which an unfinished sequence (a lone Esc above all) is decided.
 inline constexpr int64_t kEscTimeoutMs = 40;
-
-// PC scan codes of the keys without a character.
-namespace scan {
-inline constexpr uint8_t kF1 = 59;  // F1..F10 are 59..68
-inline constexpr uint8_t kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77;
-inline constexpr uint8_t kEnd = 79, kDown = 80, kPgDn = 81, kIns = 82, kDel = 83;
-inline constexpr uint8_t kF11 = 133, kF12 = 134;
-inline constexpr uint8_t kShiftTab = 15;
-inline constexpr uint8_t kCtrlAt = 3;
-}  // namespace scan
 
 class KeyDecoder {
  public:

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "console/terminal/render_rules.hpp"
+#include "terminal/render_rules.hpp"
 
 namespace dk::term {
 

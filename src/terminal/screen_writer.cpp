@@ -3,7 +3,7 @@
 // when the next cell needs another one, and the cursor goes the cheapest way
 // (absolute, relative, a carriage return, or writing over cells that already show
 // what they would be written with).
-#include "console/terminal/screen_writer.hpp"
+#include "terminal/screen_writer.hpp"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 // The key decoder: a small state machine over the bytes of xterm, VTE, tmux and
 // screen, rxvt and the Linux console (CSI and SS3 sequences, keypad application
 // mode, rxvt's shifted forms, the Linux console's Esc [ [ A for F1) and UTF-8.
-#include "console/terminal/key_decoder.hpp"
+#include "terminal/key_decoder.hpp"
 
 #include "console/cp862.hpp"
 
@@ -9,7 +9,6 @@ namespace dk::term {
 
 namespace {
 
-constexpr uint8_t kEsc = 0x1B;
 // Longest sequence kept; a longer one is skipped up to its final byte.
 constexpr std::size_t kMaxSequence = 32;
 
@@ -120,7 +119,7 @@ void KeyDecoder::Abandon(std::string& keys) {
     case State::kLinuxF:
     case State::kSs3:
       // Esc and then printable ASCII bytes ([, O, digits, ;): each is its own key.
-      keys.push_back(static_cast<char>(kEsc));
+      keys.push_back(static_cast<char>(key::kEsc));
       for (std::size_t k = 1; k < seq.size(); ++k) Ground(static_cast<uint8_t>(seq[k]), keys);
       break;
   }
@@ -146,7 +145,7 @@ void KeyDecoder::Byte(uint8_t b, std::string& keys) {
       } else {
         // A lone Esc typed just before another key (or Alt+key): Esc, then the key.
         Reset();
-        keys.push_back(static_cast<char>(kEsc));
+        keys.push_back(static_cast<char>(key::kEsc));
         Ground(b, keys);
       }
       return;
@@ -223,9 +222,9 @@ void KeyDecoder::Byte(uint8_t b, std::string& keys) {
 void KeyDecoder::Ground(uint8_t b, std::string& keys) {
   if (b < 0x80) {
     switch (b) {
-      case kEsc:
+      case key::kEsc:
         state_ = State::kEsc;
-        seq_.assign(1, static_cast<char>(kEsc));
+        seq_.assign(1, static_cast<char>(key::kEsc));
         return;
       case 3:
         interrupt_ = true;

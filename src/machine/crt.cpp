@@ -1,5 +1,5 @@
 // PC-named console and platform operations over the global console and platform.
-#include "console/crt.hpp"
+#include "machine/crt.hpp"
 
 namespace dk {
 
@@ -35,6 +35,14 @@ void TextColor(int c) { g_console.TextColor(c); }
 void TextBackground(int c) { g_console.TextBackground(c); }
 void Write(std::string_view text) { g_console.Write(text); }
 void Write(char ch) { g_console.Write(ch); }
+void WriteAt(int x, int y, std::string_view text) {
+  g_console.GotoXY(x, y);
+  g_console.Write(text);
+}
+void WriteAt(int x, int y, char ch) {
+  g_console.GotoXY(x, y);
+  g_console.Write(ch);
+}
 void WriteInt(long v, int width) { g_console.WriteInt(v, width); }
 void WriteReal(double v, int width, int decimals) { g_console.WriteReal(v, width, decimals); }
 std::string StrInt(long v, int width) { return Console::FormatInt(v, width); }

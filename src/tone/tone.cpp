@@ -3,7 +3,7 @@
 // tone is asked for. The device is opened on a helper thread that blocks every
 // signal, so SDL's audio thread (which inherits the mask) never takes the signals
 // meant for the terminal's handlers on the main thread.
-#include "console/terminal/tone.hpp"
+#include "tone/tone.hpp"
 
 #include <SDL.h>
 #include <dlfcn.h>
@@ -16,7 +16,7 @@
 #include <mutex>
 #include <thread>
 
-namespace dk::term {
+namespace dk {
 
 void SquareWave::Fill(int16_t* out, int n, int16_t amplitude) {
   if (n <= 0) return;
@@ -320,4 +320,4 @@ int64_t Tone::SamplesPlayed() const { return impl_->played.load(std::memory_orde
 
 int64_t Tone::SamplesSounded() const { return impl_->sounded.load(std::memory_order_relaxed); }
 
-}  // namespace dk::term
+}  // namespace dk

@@ -1,7 +1,9 @@
 // Colour procedures, key readers and the error tone.
-#include "console/helpers.hpp"
+#include "course/helpers.hpp"
 
-#include "console/crt.hpp"
+#include "course/pascal.hpp"
+#include "machine/crt.hpp"
+#include "machine/pc_keys.hpp"
 #include "varbl.hpp"
 
 namespace dk {
@@ -19,7 +21,7 @@ void NORCLR() {
 
 void FUNKEY() {
   CH = ReadKey();
-  if (CH == 27) SWOUT = 1;
+  if (CH == key::kEsc) SWOUT = 1;
   if (KeyPressed()) CH = ReadKey();
 }
 
@@ -35,7 +37,7 @@ void ERRSND() {
     Delay(200);
     NoSound();
     if (X == 2) return;
-    X = static_cast<Integer>(X + 1);
+    Inc(X);
   }
 }
 

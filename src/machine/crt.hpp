@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "console/console.hpp"
-#include "console/platform.hpp"
+#include "machine/platform.hpp"
 
 namespace dk {
 
@@ -28,6 +28,9 @@ void TextColor(int c);
 void TextBackground(int c);
 void Write(std::string_view text);
 void Write(char ch);
+// GotoXY(x, y), then Write.
+void WriteAt(int x, int y, std::string_view text);
+void WriteAt(int x, int y, char ch);
 void WriteInt(long v, int width = 0);
 void WriteReal(double v, int width, int decimals = -1);
 // Str(v : w, s) and Str(v : w : d, s); the texts Write produces.
@@ -59,6 +62,11 @@ void Sound(int hz);
 void NoSound();
 void Delay(int ms);
 void GetTime(uint16_t& hour, uint16_t& minute, uint16_t& second, uint16_t& hundredths);
+
+// UpCase: a to z in upper case, every other byte as it is.
+constexpr uint8_t UpCase(uint8_t c) {
+  return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 'a' + 'A') : c;
+}
 
 // Random numbers: a 32-bit linear congruential generator.
 extern uint32_t RandSeed;
