@@ -44,6 +44,12 @@ EM_JS(int, dk_js_time_of_day, (), {
 });
 // clang-format on
 
+// A browser timer may fire a little before its time as performance.now() reads it
+// (that clock is coarsened): a wait woken within this much of its end has ended, and
+// a blink timer is set this much ahead of the phase it shows. Otherwise a second
+// timer would follow, clamped to 4 ms when nested, and make the wait late.
+constexpr double kTimerSlackMs = 2.0;
+
 bool BlinkVisible(double now_ms) {
   return (static_cast<int64_t>(now_ms) / dk::web::kBlinkHalfPeriodMs) % 2 == 0;
 }
@@ -75,7 +81,7 @@ bool WebPlatform::ScreenBlinks() const {
 }
 
 void WebPlatform::Present(bool cursor_shown) {
-  bool visible = BlinkVisible(emscripten_get_now());
+  bool visible = BlinkVisible(emscripten_get_now() + kTimerSlackMs);
   raster::Damage d = raster_.Update(con_, visible, raster::Cursor{cursor_shown, visible});
   if (!d.Any()) return;
   const raster::Rect& r = d.rect;
@@ -85,14 +91,14 @@ void WebPlatform::Present(bool cursor_shown) {
 }
 
 void WebPlatform::Wait(double deadline_ms, bool wake_on_key, bool cursor_shown) {
-  for (;;) {
+  for (double slack = 0;; slack = kTimerSlackMs) {
     Present(cursor_shown);
     if (wake_on_key && !keys_.empty()) return;
     double now = emscripten_get_now();
-    if (deadline_ms >= 0 && now >= deadline_ms) return;
+    if (deadline_ms >= 0 && now + slack >= deadline_ms) return;
     double until = deadline_ms;
     if (cursor_shown || ScreenBlinks()) {
-      double blink = NextBlinkChange(now);
+      double blink = NextBlinkChange(now + kTimerSlackMs) - kTimerSlackMs / 2;
       if (until < 0 || blink < until) until = blink;
     }
     dk_js_wait(until < 0 ? -1.0 : until - now, wake_on_key ? 1 : 0);

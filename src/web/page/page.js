@@ -14,7 +14,7 @@
   const fileMsg = document.getElementById('file-msg');
 
   // What the tests and the benchmark read.
-  const stats = {frames: 0, firstFrameMs: 0, lastFrameMs: 0, starts: 0, lastKeyMs: 0};
+  const stats = {frames: 0, firstFrameMs: 0, lastFrameMs: 0, starts: 0};
   window.dkStats = stats;
 
   // The largest whole scale that fits the window, centred; pixels stay square.
@@ -144,7 +144,6 @@
     if (t && /^(INPUT|SELECT|TEXTAREA|BUTTON)$/.test(t.tagName)) return;
     startAudio();
     if (!course || !e.code) return;
-    stats.lastKeyMs = performance.now();
     const buf = course._dk_web_key_code_buffer();
     const code = e.code.slice(0, 31);
     const heap = course.HEAPU8;
