@@ -155,7 +155,9 @@ class Bench:
                 "task_ms_per_s": task_ms / seconds}
 
     def key_latencies(self, keys, pace):
-        """Key event to the first canvas draw after it (ms), for each key sent."""
+        """Key event to its frame drawn (ms), for each key sent: to the last draw of the
+        burst of draws that follows it (a frame is one or a few putImageData calls in a
+        row, under a millisecond apart)."""
         k0 = self.js("return window.dkBench.keys.length")
         self.page.keys(*keys, pace=pace)
         time.sleep(0.3)
@@ -166,7 +168,12 @@ class Bench:
             nxt = ks[i + 1] if i + 1 < len(ks) else float("inf")
             after = [t for t in draws if k <= t < nxt]
             if after:
-                out.append(after[0] - k)
+                last = after[0]
+                for t in after[1:]:
+                    if t - last > 1.0:
+                        break
+                    last = t
+                out.append(last - k)
         return out, len(ks)
 
 
@@ -207,7 +214,17 @@ def main():
         r["key_baseline"], _ = b.key_latencies(list("asdfjkl;" * 5), 0.05)
         b.open("site")
         seq = practice_line(b)
-        r["key_typed"], r["key_typed_sent"] = b.key_latencies(list(seq), 0.08)
+        # Two exercises: the key that ends the first runs the results' code for the
+        # first time (the browser compiles WebAssembly functions at their first call).
+        first, sent1 = b.key_latencies(list(seq), 0.08)
+        b.page.wait_for(":סמ לוגרת םויס")
+        b.page.keys(weblib_keys().ENTER)
+        lines = b.page.wait_until(lambda: (lambda ls: ls if "▲" in ls[12][2:45] else None)(
+            b.page.screen()), what="the second exercise")
+        second, sent2 = b.key_latencies(list(lines[11][2:45].strip(" ")), 0.08)
+        r["key_typed"] = first + second
+        r["key_typed_sent"] = sent1 + sent2
+        r["key_exercise_end"] = [first[-1], second[-1]]
         b.open("site")
         lat = []
         for _ in range(10):
@@ -246,9 +263,12 @@ def main():
     row("idle: task ms per s", ib["task_ms_per_s"], isite["task_ms_per_s"], "ms")
     kb = r["key_baseline"]
     for label, vals in (("typed key", r["key_typed"]), ("menu key, new screen", r["key_screen"])):
-        row("%s to canvas draw, median ms" % label, statistics.median(kb), statistics.median(vals),
+        row("%s to frame drawn, median ms" % label, statistics.median(kb), statistics.median(vals),
             "ms", "< 2" if label == "typed key" else "")
-        row("%s to canvas draw, 99th pct ms" % label, pct(kb, 99), pct(vals, 99), "ms")
+        row("%s to frame drawn, 90th pct ms" % label, pct(kb, 90), pct(vals, 90), "ms")
+        row("%s to frame drawn, max ms" % label, max(kb), max(vals), "ms")
+    print("| typed key ending an exercise, ms: first exercise %.2f, second %.2f | | | | |"
+          % tuple(r["key_exercise_end"]))
     print()
     print("pages loaded: baseline %s; course %s" % (", ".join(r["baseline_files"]),
                                                      ", ".join(r["site_files"])))

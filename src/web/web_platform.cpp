@@ -84,10 +84,22 @@ void WebPlatform::Present(bool cursor_shown) {
   bool visible = BlinkVisible(emscripten_get_now() + kTimerSlackMs);
   raster::Damage d = raster_.Update(con_, visible, raster::Cursor{cursor_shown, visible});
   if (!d.Any()) return;
-  const raster::Rect& r = d.rect;
-  rgba_.resize(static_cast<std::size_t>(r.w) * r.h * 4);
-  raster::ToRgba(raster_.Indices(), r, rgba_.data(), r.w * 4);
-  dk_js_draw(rgba_.data(), r.x, r.y, r.w, r.h);
+  // One band of the damaged columns for each run of damaged rows: the results row
+  // and a prompt far below it are two small bands, not the box around both.
+  for (int row = 0; row < raster::kRows;) {
+    if ((d.rows & (1u << row)) == 0) {
+      ++row;
+      continue;
+    }
+    int end = row;
+    while (end < raster::kRows && (d.rows & (1u << end)) != 0) ++end;
+    raster::Rect r{d.rect.x, row * raster::kGlyphHeight, d.rect.w,
+                   (end - row) * raster::kGlyphHeight};
+    rgba_.resize(static_cast<std::size_t>(r.w) * r.h * 4);
+    raster::ToRgba(raster_.Indices(), r, rgba_.data(), r.w * 4);
+    dk_js_draw(rgba_.data(), r.x, r.y, r.w, r.h);
+    row = end;
+  }
 }
 
 void WebPlatform::Wait(double deadline_ms, bool wake_on_key, bool cursor_shown) {
