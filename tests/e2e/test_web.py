@@ -189,6 +189,58 @@ def test_a_run_time_error_shows_on_the_last_screen(page):
     page.wait_screen("main_menu.txt")
 
 
+def test_a_refused_menu_key_sounds_the_tone_through_web_audio(page):
+    # Every oscillator the page starts, with the frequencies it is given, recorded
+    # from before the page's scripts run.
+    page.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": """
+        window.dkTones = [];
+        const start = OscillatorNode.prototype.start;
+        OscillatorNode.prototype.start = function (...a) {
+          window.dkTones.push(['start', this.type]);
+          return start.apply(this, a);
+        };
+        const stop = OscillatorNode.prototype.stop;
+        OscillatorNode.prototype.stop = function (...a) {
+          window.dkTones.push(['stop']);
+          return stop.apply(this, a);
+        };
+        const set = AudioParam.prototype.setValueAtTime;
+        AudioParam.prototype.setValueAtTime = function (v, t) {
+          window.dkTones.push(['hz', v]);
+          return set.call(this, v, t);
+        };"""})
+    page.open()
+    page.wait_screen("main_menu.txt")
+    assert page.js("return window.dkTones") == []
+    # A key the main menu does not offer: 300 Hz for 100 ms, then silence.
+    page.keys("x")
+    page.wait_until(lambda: page.js("return window.dkTones.length >= 3"), what="the tone")
+    assert page.js("return window.dkTones") == [["start", "square"], ["hz", 300], ["stop"]]
+    page.wait_screen("main_menu.txt")
+
+
+def test_a_file_dropped_on_the_page_is_taken(page):
+    page.open()
+    page.wait_for(MAIN_MENU_MARK)
+    page.js("""
+        const dt = new DataTransfer();
+        dt.items.add(new File(['abc def\\r\\n'], 'fl7.eng'));
+        document.getElementById('screen').dispatchEvent(
+            new DragEvent('drop', {dataTransfer: dt, bubbles: true, cancelable: true}));""")
+    msg = page.wait_until(lambda: page.js("return document.getElementById('file-msg').textContent"),
+                          what="the file message")
+    assert "loaded as fl7.eng" in msg, msg
+    page.keys("3")
+    page.wait_for(LANGUAGE_MENU_MARK)
+    page.keys("6")
+    page.wait_for(PROMPT_MARK)
+    page.keys("7")
+    page.wait_for(DRILL_MARK)
+    lines = page.wait_until(lambda: (lambda ls: ls if "▲" in cells(ls, 9, 3, 43) else None)(
+        page.screen()), what="the pointer")
+    assert box_text(lines, 8) == "abc def", box_text(lines, 8)
+
+
 def load_file(page, path, as_name=""):
     from selenium.webdriver.support.ui import Select
     Select(page.driver.find_element(By.ID, "as")).select_by_value(as_name)

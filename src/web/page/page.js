@@ -129,7 +129,9 @@
               return mod;
             });
         ready.then((mod) => WebAssembly.instantiate(mod, imports))
-            .then((instance) => receive(instance, compiled));
+            .then((instance) => receive(instance, compiled), (err) => {
+              say('The course could not be loaded (' + err + '). / הקורס לא נטען.', true);
+            });
         return {};
       },
     };
