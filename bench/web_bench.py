@@ -137,8 +137,9 @@ class Bench:
         m = self.page.driver.execute_cdp_cmd("Performance.getMetrics", {})["metrics"]
         return {x["name"]: x["value"] for x in m}
 
-    def idle(self, which, seconds):
-        self.open(which)
+    def idle(self, which, seconds, reopen=True):
+        if reopen:
+            self.open(which)
         time.sleep(1.0)
         c0 = self.js("const c = window.dkBench; return [c.timeouts, c.intervals, c.rafs, "
                      "c.draws.length];")
@@ -208,6 +209,11 @@ def main():
                 nav[which] += b.first_draw_ms(which, 1)
         r["nav_ms"] = nav
         r["idle"] = {w: b.idle(w, a.idle) for w in ("baseline", "site")}
+        # Inside the text practice's key wait, which counts its idle passes (20 ms
+        # each) as its fallback clock.
+        b.open("site")
+        practice_line(b)
+        r["idle_exercise"] = b.idle("site", a.idle, reopen=False)
         # Keys: the baseline's one-cell draw; the course's typed practice keys (a few
         # cells each) and menu keys that draw a whole new screen (1 and Esc-free End).
         b.open("baseline")
@@ -261,6 +267,11 @@ def main():
     row("idle: canvas draws per s", ib["draws_per_s"], isite["draws_per_s"], "n")
     row("idle: script ms per s", ib["script_ms_per_s"], isite["script_ms_per_s"], "ms")
     row("idle: task ms per s", ib["task_ms_per_s"], isite["task_ms_per_s"], "ms")
+    ie = r["idle_exercise"]
+    row("idle in the exercise: timers started per s", ib["timers_per_s"], ie["timers_per_s"], "n",
+        "the key wait's 50 passes")
+    row("idle in the exercise: script ms per s", ib["script_ms_per_s"], ie["script_ms_per_s"], "ms")
+    row("idle in the exercise: task ms per s", ib["task_ms_per_s"], ie["task_ms_per_s"], "ms")
     kb = r["key_baseline"]
     for label, vals in (("typed key", r["key_typed"]), ("menu key, new screen", r["key_screen"])):
         row("%s to frame drawn, median ms" % label, statistics.median(kb), statistics.median(vals),

@@ -45,9 +45,10 @@ EM_JS(int, dk_js_time_of_day, (), {
 // clang-format on
 
 // A browser timer may fire a little before its time as performance.now() reads it
-// (that clock is coarsened): a wait woken within this much of its end has ended, and
-// a blink timer is set this much ahead of the phase it shows. Otherwise a second
-// timer would follow, clamped to 4 ms when nested, and make the wait late.
+// (that clock is coarsened): a wait woken within this much of its end has ended, the
+// blink phase is read this much ahead, and a blink timer is set for half of it
+// before the phase changes. Otherwise a second timer would follow, clamped to 4 ms
+// when nested, and make the wait or the phase late.
 constexpr double kTimerSlackMs = 2.0;
 
 bool BlinkVisible(double now_ms) {
