@@ -10,6 +10,7 @@
 
 #include "console/bidi.hpp"
 #include "console/cp862.hpp"
+#include "console/utf8.hpp"
 #include "keyboard/model.hpp"
 #include "machine/crt.hpp"
 #include "varbl.hpp"
@@ -138,33 +139,6 @@ std::vector<FriBidiStrIndex> VisualToLogicalRtl(const std::u32string& cps) {
 std::string Problem::Format() const {
   if (line > 0) return file + ":" + std::to_string(line) + ": " + what;
   return file + ": " + what;
-}
-
-bool DecodeUtf8Strict(std::string_view s, std::u32string& out) {
-  out.clear();
-  for (std::size_t i = 0; i < s.size();) {
-    auto b0 = static_cast<unsigned char>(s[i]);
-    if (b0 < 0x80) {
-      out += static_cast<char32_t>(b0);
-      ++i;
-      continue;
-    }
-    int extra = (b0 & 0xE0) == 0xC0 ? 1 : (b0 & 0xF0) == 0xE0 ? 2 : (b0 & 0xF8) == 0xF0 ? 3 : -1;
-    if (extra < 0 || b0 < 0xC2 || b0 > 0xF4) return false;
-    if (i + static_cast<std::size_t>(extra) >= s.size()) return false;
-    char32_t cp = b0 & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) {
-      auto b = static_cast<unsigned char>(s[i + k]);
-      if ((b & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (b & 0x3F);
-    }
-    if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-      return false;
-    out += cp;
-    i += static_cast<std::size_t>(extra) + 1;
-  }
-  return true;
 }
 
 // ---- Lesson text ----

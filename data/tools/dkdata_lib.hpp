@@ -34,9 +34,6 @@ struct Problem {
   std::string Format() const;  // "file:line: what"
 };
 
-// Decodes strict UTF-8 (no overlong forms, surrogates or truncated sequences).
-bool DecodeUtf8Strict(std::string_view s, std::u32string& out);
-
 // ---- Lesson text ----
 
 // One record as built: its number, row, and code page 862 text in screen order,

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "console/utf8.hpp"
+
 namespace dk {
 
 std::string LogicalUtf8ToVisualCp862(std::string_view utf8_line, ParagraphDirection dir,
@@ -30,26 +32,10 @@ std::string LogicalUtf8ToVisualCp862(std::string_view utf8_line, ParagraphDirect
 
 bool IsUtf8BeyondAscii(std::string_view bytes) {
   bool beyond = false;
+  char32_t cp = 0;
   for (std::size_t i = 0; i < bytes.size();) {
-    auto b0 = static_cast<unsigned char>(bytes[i]);
-    if (b0 < 0x80) {
-      ++i;
-      continue;
-    }
-    int extra = (b0 & 0xE0) == 0xC0 ? 1 : (b0 & 0xF0) == 0xE0 ? 2 : (b0 & 0xF8) == 0xF0 ? 3 : -1;
-    if (extra < 0 || (extra == 1 && b0 < 0xC2) || b0 > 0xF4) return false;
-    if (i + static_cast<std::size_t>(extra) >= bytes.size()) return false;
-    char32_t cp = b0 & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) {
-      auto b = static_cast<unsigned char>(bytes[i + k]);
-      if ((b & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (b & 0x3F);
-    }
-    if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-      return false;
-    beyond = true;
-    i += static_cast<std::size_t>(extra) + 1;
+    if (!DecodeUtf8Char(bytes, i, cp)) return false;
+    beyond = beyond || cp >= 0x80;
   }
   return beyond;
 }

@@ -2,18 +2,18 @@
 
 #include <array>
 
+#include "machine/pc_keys.hpp"
+
 namespace dk::keymap {
 
 namespace {
 
-// PC (set 1) scan codes.
+// The PC's scan codes: those of every front end (machine/pc_keys.hpp), and the
+// Alt codes.
 namespace pc {
-constexpr uint8_t kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77;
-constexpr uint8_t kEnd = 79, kDown = 80, kPgDn = 81, kIns = 82, kDel = 83;
-constexpr uint8_t kF1 = 59, kF11 = 133, kF12 = 134;
-constexpr uint8_t kAltF1 = 104, kAltF11 = 139, kAltF12 = 140;
-constexpr uint8_t kShiftTab = 15, kCtrlAt = 3;
-constexpr uint8_t kAlt1 = 120, kAltMinus = 130, kAltEquals = 131;
+using namespace dk::scan;
+constexpr uint8_t kAltF1 = 104, kAltF11 = 139, kAltF12 = 140;      // Alt+F1..F10 are 104..113
+constexpr uint8_t kAlt1 = 120, kAltMinus = 130, kAltEquals = 131;  // Alt+1..Alt+0 are 120..129
 }  // namespace pc
 
 // A key of the typing area: its US characters without and with Shift, and its

@@ -65,18 +65,19 @@ class Raster {
   uint8_t Index(int x, int y) const { return image_[y * kWidth + x]; }
 
  private:
-  // What a cell's pixels show: byte, attribute, and whether the glyph and the
-  // cursor are drawn.
-  struct Drawn {
-    uint8_t ch = 0;
-    uint8_t attr = 0;
-    uint8_t glyph_on = 0;
-    uint8_t cursor_on = 0;
-    bool operator==(const Drawn&) const = default;
-  };
-  void DrawCell(int col, int row, const Drawn& d);
+  // What a cell's pixels show, packed: byte, attribute, whether the glyph is
+  // drawn (kGlyphOn) and whether the cursor is (kCursorOn).
+  static constexpr uint32_t kGlyphOn = 1u << 16, kCursorOn = 1u << 17;
+  void DrawCell(int col, int row, uint32_t drawn);
+  // Re-rasters cell i (0-based, row by row) when what it shows changed.
+  void Refresh(int i, const Cell& c, uint32_t blink_off, int cursor, Damage& damage);
 
-  std::array<Drawn, kCols * kRows> drawn_{};
+  std::array<uint32_t, kCols * kRows> drawn_{};
+  // The console's cells as last seen, to find changed rows with one comparison
+  // each; the blink phase and the cursor cell (-1: none) they were drawn with.
+  std::array<Cell, kCols * kRows> seen_{};
+  bool seen_blink_visible_ = true;
+  int seen_cursor_ = -1;
   std::array<uint8_t, kWidth * kHeight> image_{};
   bool all_ = true;
 };

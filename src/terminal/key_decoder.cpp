@@ -4,6 +4,7 @@
 #include "terminal/key_decoder.hpp"
 
 #include "console/cp862.hpp"
+#include "console/utf8.hpp"
 
 namespace dk::term {
 
@@ -245,27 +246,16 @@ void KeyDecoder::Ground(uint8_t b, std::string& keys) {
         return;
     }
   }
-  // The first byte of a UTF-8 character, with the range its next byte must be in
-  // (which rules out overlong forms, surrogates and code points past U+10FFFF).
-  lo_ = 0x80;
-  hi_ = 0xBF;
-  if (b >= 0xC2 && b <= 0xDF) {
-    need_ = 1;
-    cp_ = b & 0x1F;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    need_ = 2;
-    cp_ = b & 0x0F;
-    if (b == 0xE0) lo_ = 0xA0;
-    if (b == 0xED) hi_ = 0x9F;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    need_ = 3;
-    cp_ = b & 0x07;
-    if (b == 0xF0) lo_ = 0x90;
-    if (b == 0xF4) hi_ = 0x8F;
-  } else {
+  // The first byte of a UTF-8 character, with the range its next byte must be in.
+  const Utf8Lead lead = Utf8LeadOf(b);
+  if (lead.extra <= 0) {
     keys.push_back(static_cast<char>(kUnmappedKey));  // a byte no character starts with
     return;
   }
+  need_ = lead.extra;
+  cp_ = lead.bits;
+  lo_ = lead.lo;
+  hi_ = lead.hi;
   state_ = State::kUtf8;
   seq_.clear();
 }

@@ -1,4 +1,4 @@
-// Colour pairs, cell looks and the control strings of the terminal front end.
+// Colour modes, cell pens and the control strings of the terminal front end.
 #include "terminal/render_rules.hpp"
 
 #include "console/console.hpp"
@@ -8,15 +8,12 @@ namespace dk::term {
 
 namespace {
 
-// Curses colour numbers (the same on every curses).
+// Terminal colour numbers (the ANSI order of setaf/setab).
 constexpr int kBlack = 0, kRed = 1, kGreen = 2, kYellow = 3, kBlue = 4, kMagenta = 5, kCyan = 6,
               kWhite = 7;
 
 // PC order: black, blue, green, cyan, red, magenta, brown, light gray.
 constexpr int kPcToCurses[8] = {kBlack, kBlue, kGreen, kCyan, kRed, kMagenta, kYellow, kWhite};
-
-int SixteenPair(int fg, int bg) { return 1 + fg + 16 * bg; }
-int EightPair(int fg, int bg) { return (fg & 7) + 8 * bg; }
 
 // ECMA-48 BDSM and mintty's private mode, and tmux's passthrough wrapping (every
 // Esc inside doubled).
@@ -50,21 +47,6 @@ ColourMode ChooseColourMode(bool has_colours, int colours, int colour_pairs) {
 
 int CursesColour(int pc_colour) { return kPcToCurses[pc_colour & 7] + (pc_colour & 8); }
 
-std::vector<PairDef> ColourPairs(ColourMode mode) {
-  std::vector<PairDef> pairs;
-  if (mode == ColourMode::kSixteen) {
-    for (int bg = 0; bg < 8; ++bg)
-      for (int fg = 0; fg < 16; ++fg)
-        pairs.push_back({SixteenPair(fg, bg), CursesColour(fg), CursesColour(bg)});
-  } else if (mode == ColourMode::kEight) {
-    for (int bg = 0; bg < 8; ++bg)
-      for (int fg = 0; fg < 8; ++fg)
-        if (EightPair(fg, bg) != 0)
-          pairs.push_back({EightPair(fg, bg), CursesColour(fg), CursesColour(bg)});
-  }
-  return pairs;
-}
-
 Look CellLook(uint8_t attr, bool blink_off, ColourMode mode) {
   int fg = Attr::Fg(attr);
   int bg = Attr::Bg(attr);
@@ -73,27 +55,31 @@ Look CellLook(uint8_t attr, bool blink_off, ColourMode mode) {
     // Only the background shows.
     if (mode == ColourMode::kMono) {
       look.blank = true;
-      look.reverse = bg != 0;
+      look.pen.reverse = bg != 0;
       return look;
     }
     fg = bg;
   }
   switch (mode) {
     case ColourMode::kSixteen:
-      look.pair = SixteenPair(fg, bg);
+      look.pen.fg = static_cast<int8_t>(CursesColour(fg));
+      look.pen.bg = static_cast<int8_t>(CursesColour(bg));
       break;
     case ColourMode::kEight:
-      look.bold = fg >= 8;
-      look.pair = EightPair(fg, bg);
-      if (look.pair == 0) {
-        // Black on black has no pair of its own: a blank in light gray on black
-        // looks the same. Dark gray on black becomes light gray on black.
-        look = Look{EightPair(7, 0), false, false, fg == 0};
+      if ((fg & 7) == 0 && bg == 0) {
+        // Black on black: a blank in light gray on black looks the same. Dark gray
+        // on black becomes light gray on black.
+        look.pen = Pen{kWhite, kBlack, false, false};
+        look.blank = fg == 0;
+        break;
       }
+      look.pen.fg = static_cast<int8_t>(CursesColour(fg & 7));
+      look.pen.bg = static_cast<int8_t>(CursesColour(bg));
+      look.pen.bold = fg >= 8;
       break;
     case ColourMode::kMono:
-      look.bold = fg >= 8;
-      look.reverse = bg != 0;
+      look.pen.bold = fg >= 8;
+      look.pen.reverse = bg != 0;
       break;
   }
   return look;
@@ -102,15 +88,7 @@ Look CellLook(uint8_t attr, bool blink_off, ColourMode mode) {
 Glyph CellGlyph(uint8_t ch, uint8_t attr, bool blink_off, ColourMode mode) {
   Look look = CellLook(attr, blink_off, mode);
   Glyph g;
-  g.pen.bold = look.bold;
-  g.pen.reverse = look.reverse;
-  if (mode == ColourMode::kSixteen) {
-    g.pen.fg = static_cast<int8_t>(CursesColour((look.pair - 1) % 16));
-    g.pen.bg = static_cast<int8_t>(CursesColour((look.pair - 1) / 16));
-  } else if (mode == ColourMode::kEight) {
-    g.pen.fg = static_cast<int8_t>(CursesColour(look.pair % 8));
-    g.pen.bg = static_cast<int8_t>(CursesColour(look.pair / 8));
-  }
+  g.pen = look.pen;
   // A steady cell in its background colour shows nothing: a blank, which needs no
   // pen of its own. The hidden half of a blink keeps its glyph in foreground =
   // background, so the cell stays what it is and only its colours toggle.

@@ -1,40 +1,40 @@
 // The rules by which the terminal front end draws the PC console, kept apart from
-// curses so they can be checked on their own: which colour pairs to use, how one
-// PC attribute looks in each colour mode (blinking included), the message for a
-// terminal that is too small, and the control strings sent around the screen.
+// the terminal so they can be checked on their own: the colour mode, the pen of
+// one PC attribute in each mode (blinking included), the message for a terminal
+// that is too small, and the control strings sent around the screen.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace dk::term {
 
-// kSixteen: one colour pair per foreground (16) and background (8), 1..128.
-// kEight: 8 colours; bright foregrounds drawn bold; pairs 1..63. Black on black
-//   would need pair 0, which stands for the terminal's own default colours: it is
-//   drawn as a blank in light gray on black, which looks the same (and dark gray on
-//   black as light gray on black).
+// kSixteen: 16 foreground colours on 8 backgrounds.
+// kEight: 8 colours; bright foregrounds drawn bold. Black on black is drawn as a
+//   blank in light gray on black, which looks the same, and dark gray on black as
+//   light gray on black.
 // kMono: no colours; bright is bold, a coloured background is reverse video.
+// Chosen from the terminal's colours and pairs (how many colour combinations it
+// can show at once, its own default among them): 16 colours need 129, 8 need 64.
 enum class ColourMode { kSixteen, kEight, kMono };
 
 ColourMode ChooseColourMode(bool has_colours, int colours, int colour_pairs);
 
-// Curses colour number (COLOR_BLACK..COLOR_WHITE, +8 for bright) of a PC colour 0..15.
+// Terminal colour number (setaf/setab: black..white = 0..7, +8 for bright) of a PC
+// colour 0..15.
 int CursesColour(int pc_colour);
 
-struct PairDef {
-  int pair, fg, bg;  // curses colour numbers
-  bool operator==(const PairDef&) const = default;
+// How the terminal draws a cell: terminal colour numbers (-1: the terminal's own
+// default, as after sgr0) and the two attributes the modes use.
+struct Pen {
+  int8_t fg = -1, bg = -1;
+  bool bold = false, reverse = false;
+  bool operator==(const Pen&) const = default;
 };
-// The pairs to create for a mode (none for kMono).
-std::vector<PairDef> ColourPairs(ColourMode mode);
 
 struct Look {
-  int pair = 0;
-  bool bold = false;
-  bool reverse = false;
+  Pen pen;
   bool blank = false;  // draw a space instead of the glyph
   bool operator==(const Look&) const = default;
 };
@@ -42,14 +42,6 @@ struct Look {
 // How a cell of PC attribute `attr` is drawn. blink_off: the hidden half of the
 // blink, in which a blinking cell shows its background only.
 Look CellLook(uint8_t attr, bool blink_off, ColourMode mode);
-
-// How the terminal draws a cell: curses colour numbers (-1: the terminal's own
-// default, as after sgr0) and the two attributes the modes use.
-struct Pen {
-  int8_t fg = -1, bg = -1;
-  bool bold = false, reverse = false;
-  bool operator==(const Pen&) const = default;
-};
 
 // A cell as the terminal is to show it: its code page 862 byte, a blank (' ') for
 // a cell that shows only its background, and its pen.

@@ -62,11 +62,9 @@ target_compile_options(dk_fribidi PRIVATE -w)
 # fribidi stands where the host build's pkg-config target does.
 add_library(PkgConfig::FRIBIDI ALIAS dk_fribidi)
 
-# The layers dk_console, dk_machine and dk_course; the screen's pixels and the PC
-# key table, shared with the window front end.
+# The layers dk_console, dk_machine and dk_course, and dk_raster and dk_keymap
+# (the screen's pixels and the PC key table, shared with the window front end).
 add_subdirectory(src)
-add_subdirectory(src/raster)
-add_subdirectory(src/keymap)
 
 # BT.DAT and the twenty practice files, copied where the link embeds them as /data.
 set(DK_WEB_DATA_NAMES BT.DAT)

@@ -331,23 +331,7 @@ def test_terminal_closed_in_the_sequence_drill(env):
     cs.go(s, "sequence drill")
     s.send_bytes(b"#")  # a wrong key: the error tone opens the device
     time.sleep(0.6)
-    pid = s.pid()
-    status_dir = s._status_dir
-    s.tmux("kill-server")
-    deadline = time.monotonic() + 5
-    while time.monotonic() < deadline:
-        try:
-            os.kill(pid, 0)
-        except ProcessLookupError:
-            break
-        time.sleep(0.02)
-    else:
-        raise AssertionError("the program is still running after its terminal went away")
-    path = os.path.join(status_dir, "status")
-    while not os.path.exists(path) and time.monotonic() < deadline:
-        time.sleep(0.02)
-    with open(path) as f:
-        assert f.read().strip() == "signal %d" % signal.SIGHUP
+    assert s.hang_up() == (None, signal.SIGHUP)
     assert snapshot(d) == before
 
 

@@ -176,26 +176,9 @@ def test_every_ending_gives_the_terminal_back(env):
 def test_terminal_going_away_ends_the_program(env):
     s = env.session()
     s.wait_for(MAIN_MENU_MARK)
-    pid = s.pid()
-    status_dir = s._status_dir
-    # Closing the server closes the terminal under the program (and hangs it up).
-    s.tmux("kill-server")
-    deadline = time.monotonic() + 5
-    while time.monotonic() < deadline:
-        try:
-            os.kill(pid, 0)
-        except ProcessLookupError:
-            break
-        time.sleep(0.02)
-    else:
-        raise AssertionError("the program is still running after its terminal went away")
-    # The launcher, which ignores the hang-up, saw how it ended.
-    deadline = time.monotonic() + 5
-    path = os.path.join(status_dir, "status")
-    while not os.path.exists(path) and time.monotonic() < deadline:
-        time.sleep(0.02)
-    with open(path) as f:
-        assert f.read().strip() == "signal %d" % signal.SIGHUP
+    # Closing the server closes the terminal under the program (and hangs it up);
+    # the program ends with the hang-up.
+    assert s.hang_up() == (None, signal.SIGHUP)
     assert_nothing_written(s.cwd, env.data)
 
 

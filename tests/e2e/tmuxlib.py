@@ -218,17 +218,49 @@ class Session:
     def kill(self, sig=_signal.SIGTERM):
         os.kill(self.pid(), sig)
 
+    def _end(self):
+        """How the program ended, as wait_exit gives it; None while it runs."""
+        st = self._read("status")
+        if not st:
+            return None
+        kind, num = st.split()
+        return (int(num), None) if kind == "exit" else (None, int(num))
+
     def wait_exit(self, timeout=DEFAULT_TIMEOUT):
         """Waits for the program to end; returns (exit code, None) or (None, signal number)."""
         deadline = time.monotonic() + timeout
         while True:
-            st = self._read("status")
-            if st:
-                kind, num = st.split()
-                return (int(num), None) if kind == "exit" else (None, int(num))
+            end = self._end()
+            if end:
+                return end
             if time.monotonic() > deadline:
                 raise TmuxError("program still running after %.1f s; screen:\n%s"
                                 % (timeout, self.screen()))
+            time.sleep(POLL_INTERVAL)
+
+    def hang_up(self, timeout=5.0):
+        """Closes the terminal under the program: the tmux server goes, which hangs
+        up the program's terminal. Waits up to `timeout` for the program's process
+        to go and for the launcher (which ignores the hang-up) to record its end;
+        returns that end as wait_exit does."""
+        pid = self.pid()
+        self.tmux("kill-server")
+        self._started = False
+        deadline = time.monotonic() + timeout
+        while True:
+            try:
+                os.kill(pid, 0)
+            except ProcessLookupError:
+                break
+            if time.monotonic() > deadline:
+                raise AssertionError("the program is still running after its terminal went away")
+            time.sleep(POLL_INTERVAL)
+        while True:
+            end = self._end()
+            if end:
+                return end
+            if time.monotonic() > deadline:
+                raise AssertionError("the program ended but its end was not recorded")
             time.sleep(POLL_INTERVAL)
 
 

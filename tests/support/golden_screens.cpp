@@ -9,11 +9,11 @@
 #include <stdexcept>
 
 #include "console/cp862.hpp"
-#include "machine/crt.hpp"
-#include "machine/files.hpp"
 #include "course/helpers.hpp"
 #include "drills/keylocation.hpp"
 #include "lessons/frame.hpp"
+#include "machine/crt.hpp"
+#include "machine/files.hpp"
 #include "shell/menus.hpp"
 #include "support/course_fixture.hpp"
 #include "support/script_platform.hpp"

@@ -244,6 +244,7 @@ TEST(Cp862, LiteralsAndGlyphs) {
 }  // namespace dk
 
 #include "console/bidi.hpp"
+#include "console/utf8.hpp"
 
 namespace dk {
 namespace {
@@ -270,6 +271,53 @@ TEST(Bidi, Utf8Detection) {
                {"\xed\xa0\x80", false},
                {"é", true}};
   for (auto k : cases) EXPECT_EQ(IsUtf8BeyondAscii(k.bytes), k.utf8) << k.bytes;
+}
+
+// The edges of each length, and what lies just past them.
+TEST(Utf8, StrictDecoding) {
+  struct Case {
+    std::string_view bytes;
+    bool ok;
+    std::u32string want;
+  } cases[] = {
+      {"", true, U""},
+      {"a\x7f", true, U"a\x7f"},
+      {"\xc2\x80\xdf\xbf", true, U"\x80\x7ff"},
+      {"\xe0\xa0\x80\xef\xbf\xbf", true, U"\x800\xffff"},
+      {"\xed\x9f\xbf\xee\x80\x80", true, U"\xd7ff\xe000"},  // around the surrogates
+      {"\xf0\x90\x80\x80\xf4\x8f\xbf\xbf", true, U"\x10000\x10ffff"},
+      {"ש", true, U"ש"},
+      {"\xc0\xaf", false, U""},  // overlong in two bytes
+      {"\xc1\xbf", false, U""},
+      {"\xe0\x9f\xbf", false, U""},      // overlong in three
+      {"\xf0\x8f\xbf\xbf", false, U""},  // overlong in four
+      {"\xed\xa0\x80", false, U""},      // a surrogate
+      {"\xf4\x90\x80\x80", false, U""},  // past U+10FFFF
+      {"\xf5\x80\x80\x80", false, U""},
+      {"\x80", false, U""},       // a lone continuation byte
+      {"a\xd7", false, U""},      // cut off at the end
+      {"\xe2\x82x", false, U""},  // cut off by the next character
+      {"\xff", false, U""},
+  };
+  for (const Case& c : cases) {
+    std::u32string got = U"stale";
+    EXPECT_EQ(DecodeUtf8Strict(c.bytes, got), c.ok) << testing::PrintToString(c.bytes);
+    if (c.ok) {
+      EXPECT_TRUE(got == c.want) << testing::PrintToString(c.bytes);
+    }
+  }
+  // One character at a time; a bad one leaves the position where it was.
+  std::string_view s = "x\xd7\xa9\xed\xa0\x80";
+  std::size_t i = 1;
+  char32_t cp = 0;
+  EXPECT_TRUE(DecodeUtf8Char(s, i, cp));
+  EXPECT_EQ(i, 3u);
+  EXPECT_EQ(cp, U'\x5e9');
+  EXPECT_FALSE(DecodeUtf8Char(s, i, cp));
+  EXPECT_EQ(i, 3u);
+  EXPECT_EQ(cp, U'\x5e9');
+  i = s.size();
+  EXPECT_FALSE(DecodeUtf8Char(s, i, cp));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "console/cp862.hpp"
 #include "shell/menus.hpp"
 #include "support/course_fixture.hpp"
+#include "support/golden.hpp"
 #include "varbl.hpp"
 
 namespace dk {
@@ -136,13 +137,8 @@ void ExpectRecordsShown(const Console& screen, const std::vector<TXT5>& records,
   }
 }
 
-void ExpectGolden(const Console& screen, int page, const std::string& suffix = "") {
-  const std::string name = "lesson_" + std::to_string(page) + suffix + ".txt";
-  const std::string actual = test::ScreenText(screen);
-  const std::string golden = test::ReadGolden(name);
-  if (golden != actual) test::WriteActual(name, actual);
-  EXPECT_TRUE(actual == golden) << name << " differs; see " << name << ".actual\n"
-                                << test::SideBySide(golden, actual);
+void ExpectLessonGolden(const Console& screen, int page, const std::string& suffix = "") {
+  test::ExpectGolden("lesson_" + std::to_string(page) + suffix + ".txt", screen);
 }
 
 void ExpectHeadingRed(const Console& screen, const Page& p) {
@@ -182,7 +178,7 @@ TEST_F(LessonPagesTest, IntroductionPagesInOrder) {
   for (const Shown& s : shown) {
     SCOPED_TRACE("page " + std::to_string(s.page) + s.suffix);
     const Page& p = PageOf(s.page);
-    ExpectGolden(screens[s.screen], s.page, s.suffix);
+    ExpectLessonGolden(screens[s.screen], s.page, s.suffix);
     ExpectRecordsShown(screens[s.screen], records, p.first, p.last);
     ExpectHeadingRed(screens[s.screen], p);
     if (s.page == 384 || s.page == 385) {
@@ -213,7 +209,7 @@ TEST_F(LessonPagesTest, FirstPagesOfThePracticeChapters) {
     Run();
     ASSERT_EQ(screens.size(), 4u);
     const Page& p = PageOf(c.page);
-    ExpectGolden(screens[2], c.page);
+    ExpectLessonGolden(screens[2], c.page);
     // The chapter's text is the first block read since start-up: yellow.
     const Console& screen = screens[2];
     ExpectRecordsShown(screen, records, p.first, p.last, 14);

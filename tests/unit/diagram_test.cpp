@@ -13,6 +13,7 @@
 #include "keyboard/diagram.hpp"
 #include "keyboard/hands.hpp"
 #include "support/course_fixture.hpp"
+#include "support/golden.hpp"
 #include "varbl.hpp"
 
 namespace dk {
@@ -68,13 +69,6 @@ void DrillKeyboard(void (*letters)()) {
 
 class DiagramTest : public test::CourseTest {
  protected:
-  void ExpectGolden(const std::string& name) {
-    std::string actual = test::ScreenText(con());
-    std::string golden = test::ReadGolden(name);
-    ASSERT_FALSE(golden.empty()) << name;
-    if (golden != actual) test::WriteActual(name, actual);
-    EXPECT_EQ(actual, golden) << name << "\n" << test::SideBySide(golden, actual);
-  }
   uint8_t AttrAt(int col, int row) { return con().At(col, row).attr; }
 };
 
@@ -117,7 +111,7 @@ TEST_F(DiagramTest, ScreensInTheCallersSequences) {
     SCOPED_TRACE(c.golden);
     Restart();
     c.draw();
-    ExpectGolden(c.golden);
+    test::ExpectGolden(c.golden, con());
   }
 }
 

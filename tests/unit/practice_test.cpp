@@ -15,6 +15,7 @@
 #include "shell/exec.hpp"
 #include "shell/menus.hpp"
 #include "support/course_fixture.hpp"
+#include "support/golden.hpp"
 #include "varbl.hpp"
 
 namespace dk {
@@ -40,11 +41,6 @@ class PracticeTest : public test::CourseTest {
     } catch (const test::KeysExhausted&) {
       return false;
     }
-  }
-  void ExpectGolden(const std::string& name, const std::string& actual) {
-    std::string golden = test::ReadGolden(name);
-    if (golden != actual) test::WriteActual(name, actual);
-    EXPECT_EQ(actual, golden) << test::SideBySide(golden, actual);
   }
 };
 
@@ -167,7 +163,7 @@ TEST_F(PracticeTest, PromptScreen) {
   ENGHEB = 1;
   EXPECT_FALSE(RunPage());
   ASSERT_EQ(keys.screens_at_read.size(), 1u);
-  ExpectGolden("practice_prompt.txt", keys.screens_at_read[0]);
+  test::ExpectGolden("practice_prompt.txt", keys.screens_at_read[0]);
   EXPECT_EQ(con().At(30, 10).attr, Attr::Make(15, 0, false));
   EXPECT_EQ(con().At(15, 16).attr, Attr::Make(15, 0, false));
   EXPECT_EQ(con().CursorCol(), 15);
@@ -248,7 +244,7 @@ TEST_F(PracticeTest, ThreeLinesGiveThreeExercisesThenTheDrillPrompt) {
   const auto& s = keys.screens_at_read;
   // Waits: the prompt, 3 keys and a prompt twice, 3 keys, the final wait, the drill prompt.
   ASSERT_EQ(s.size(), 1 + 4 + 4 + 3 + 1 + 1u);
-  ExpectGolden("practice_final_wait.txt", s[s.size() - 2]);
+  test::ExpectGolden("practice_final_wait.txt", s[s.size() - 2]);
 }
 
 TEST_F(PracticeTest, PgUpAtTheDrillPromptAsksForAnotherFile) {

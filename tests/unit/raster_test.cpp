@@ -158,27 +158,25 @@ TEST(RasterTest, CursorRedrawsItsOldAndNewCells) {
 }
 
 TEST(RasterTest, UpdatesAddUpToAFreshRaster) {
-  // Random changes of bytes, attributes, cursor and blink phase, updated step by
-  // step, give the same image as drawing the last state in one go.
+  // Random changes of bytes, attributes, cursor and blink phase (some steps none),
+  // updated step by step, give at every step the image of drawing it in one go.
   std::mt19937 rng(7);
   Console c = Sample();
   Raster r;
   bool blink = true;
   Cursor cursor{true, true};
   for (int step = 0; step < 200; ++step) {
-    for (int k = 0; k < 5; ++k) {
+    for (int k = 0, n = static_cast<int>(rng() % 6); k < n; ++k) {  // some steps change none
       Cell& cell = c.MutableAt(1 + rng() % 80, 1 + rng() % 25);
       cell.ch = static_cast<uint8_t>(rng());
       if (rng() % 2) cell.attr = static_cast<uint8_t>(rng());
     }
-    c.GotoXY(1 + rng() % 80, 1 + rng() % 25);
+    if (rng() % 2) c.GotoXY(1 + rng() % 80, 1 + rng() % 25);
     if (rng() % 3 == 0) blink = !blink;
     cursor = {rng() % 4 != 0, rng() % 2 == 0};
     r.Update(c, blink, cursor);
-    if (step % 50 == 49) {
-      const std::vector<uint8_t> want = Fresh(c, blink, cursor);
-      ASSERT_TRUE(std::equal(want.begin(), want.end(), r.Indices())) << "step " << step;
-    }
+    const std::vector<uint8_t> want = Fresh(c, blink, cursor);
+    ASSERT_TRUE(std::equal(want.begin(), want.end(), r.Indices())) << "step " << step;
   }
 }
 

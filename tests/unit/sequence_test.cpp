@@ -11,6 +11,7 @@
 #include "drills/sequence.hpp"
 #include "lessons/frame.hpp"
 #include "support/course_fixture.hpp"
+#include "support/golden.hpp"
 #include "varbl.hpp"
 
 namespace dk {
@@ -66,11 +67,6 @@ class SequenceTest : public test::CourseTest {
   }
   std::string Cells(int col, int row, int len) { return CellsText(at_wait, col, row, len); }
   int Fg(int col, int row) { return Attr::Fg(at_wait.At(col, row).attr); }
-  void ExpectGolden(const std::string& name, const std::string& actual) {
-    std::string golden = test::ReadGolden(name);
-    if (golden != actual) test::WriteActual(name, actual);
-    EXPECT_EQ(actual, golden) << test::SideBySide(golden, actual);
-  }
 };
 
 // English keys for a line: `bad` wrong keys ("#") spread from the first
@@ -366,8 +362,8 @@ TEST_F(SequenceTest, FourExercisesToAScreenThenAFreshOne) {
   const auto& s = keys.screens_at_read;
   // Waits: 9 + 1 + 5 + 1 + 19 + 1 + 1 + 1 (the prompt after the fourth), then 6 keys.
   ASSERT_EQ(s.size(), 9 + 1 + 5 + 1 + 19 + 1 + 1 + 1 + 6u);
-  ExpectGolden("sequence_four_exercises.txt", s[37]);
-  ExpectGolden("sequence_fifth_exercise.txt", s[38]);
+  test::ExpectGolden("sequence_four_exercises.txt", s[37]);
+  test::ExpectGolden("sequence_fifth_exercise.txt", s[38]);
   EXPECT_EQ(ISR, 6);
   EXPECT_EQ(CH, 27);
   EXPECT_EQ(SWOUT, 0);
@@ -380,7 +376,7 @@ TEST_F(SequenceTest, HebrewExerciseScreenAndColours) {
   EXECNM = "       טסכט לוגרית  "_cp;
   KeepScreenAtWaits();
   EXPECT_FALSE(Run());  // no keys: the screen of the first key wait
-  ExpectGolden("sequence_hebrew_first_key.txt", test::ScreenText(at_wait));
+  test::ExpectGolden("sequence_hebrew_first_key.txt", at_wait);
   EXPECT_EQ(at_wait.At(3, 3).attr, Attr::Make(0, 4, false));  // title black on red
   EXPECT_EQ(at_wait.At(46, 4).attr, Attr::Make(0, 4, false));
   EXPECT_EQ(at_wait.At(48, 3).attr, Attr::Make(4, 0, false));   // headings red

@@ -4,15 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-#include <vector>
-
 #include "console/console.hpp"
 
 namespace dk::term {
 namespace {
 
-// Curses colour numbers.
+// Terminal colour numbers.
 constexpr int kBlack = 0, kRed = 1, kGreen = 2, kYellow = 3, kBlue = 4, kMagenta = 5, kCyan = 6,
               kWhite = 7;
 
@@ -40,40 +37,33 @@ TEST(TerminalRenderRulesTest, PcColoursInCursesOrder) {
   for (int pc = 0; pc < 16; ++pc) EXPECT_EQ(CursesColour(pc), want[pc]) << "PC colour " << pc;
 }
 
-// Every combination a cell can show has its own pair, within the pairs the mode
-// needs, and every look refers to a pair that exists with the right colours.
-TEST(TerminalRenderRulesTest, PairsCoverEveryAttribute) {
-  struct ModeCase {
-    ColourMode mode;
-    std::size_t count;
-    int max_pair;
-  } modes[] = {{ColourMode::kSixteen, 128, 128}, {ColourMode::kEight, 63, 63}};
-  for (const ModeCase& m : modes) {
-    std::vector<PairDef> pairs = ColourPairs(m.mode);
-    EXPECT_EQ(pairs.size(), m.count);
-    std::map<int, PairDef> by_number;
-    for (const PairDef& p : pairs) {
-      EXPECT_GE(p.pair, 1);
-      EXPECT_LE(p.pair, m.max_pair);
-      EXPECT_TRUE(by_number.emplace(p.pair, p).second) << "pair " << p.pair << " twice";
-    }
+// Every attribute, shown or in the hidden half of its blink, gets a pen in the
+// colours it stands for: its background, and its foreground (the background while
+// hidden), bright as bold in 8 colours.
+TEST(TerminalRenderRulesTest, PensCoverEveryAttribute) {
+  for (ColourMode mode : {ColourMode::kSixteen, ColourMode::kEight}) {
     for (int a = 0; a < 256; ++a) {
       for (bool off : {false, true}) {
-        Look look = CellLook(static_cast<uint8_t>(a), off, m.mode);
-        ASSERT_TRUE(by_number.count(look.pair)) << "attribute " << a << " uses pair " << look.pair;
-        const PairDef& p = by_number[look.pair];
-        int fg = Attr::Fg(static_cast<uint8_t>(a)), bg = Attr::Bg(static_cast<uint8_t>(a));
-        if (off && Attr::Blink(static_cast<uint8_t>(a))) fg = bg;
-        EXPECT_EQ(p.bg, CursesColour(bg)) << "attribute " << a;
-        if (look.blank) continue;  // black on black drawn as a blank
-        if (m.mode == ColourMode::kSixteen) {
-          EXPECT_EQ(p.fg, CursesColour(fg)) << "attribute " << a;
-          EXPECT_FALSE(look.bold);
+        const uint8_t attr = static_cast<uint8_t>(a);
+        Look look = CellLook(attr, off, mode);
+        int fg = Attr::Fg(attr), bg = Attr::Bg(attr);
+        if (off && Attr::Blink(attr)) fg = bg;
+        EXPECT_FALSE(look.pen.reverse) << "attribute " << a;
+        EXPECT_EQ(look.pen.bg, CursesColour(bg)) << "attribute " << a;
+        if (look.blank) {
+          // Black on black drawn as a blank.
+          EXPECT_TRUE(mode == ColourMode::kEight && fg == 0 && bg == 0) << "attribute " << a;
+          continue;
+        }
+        if (mode == ColourMode::kSixteen) {
+          EXPECT_EQ(look.pen.fg, CursesColour(fg)) << "attribute " << a;
+          EXPECT_FALSE(look.pen.bold);
         } else if (fg == 8 && bg == 0) {
-          EXPECT_EQ(p.fg, kWhite) << "dark gray on black falls back to light gray";
+          EXPECT_EQ(look.pen.fg, kWhite) << "dark gray on black falls back to light gray";
+          EXPECT_FALSE(look.pen.bold);
         } else {
-          EXPECT_EQ(p.fg, CursesColour(fg & 7)) << "attribute " << a;
-          EXPECT_EQ(look.bold, fg >= 8) << "attribute " << a;
+          EXPECT_EQ(look.pen.fg, CursesColour(fg & 7)) << "attribute " << a;
+          EXPECT_EQ(look.pen.bold, fg >= 8) << "attribute " << a;
         }
       }
     }
@@ -85,6 +75,7 @@ TEST(TerminalRenderRulesTest, CellLooks) {
   const uint8_t blinking_red_on_gray = Attr::Make(4, 7, true);
   const uint8_t blinking_white_on_black = Attr::Make(15, 0, true);
   const uint8_t black_on_black = Attr::Make(0, 0, false);
+  const uint8_t white_on_blue = Attr::Make(15, 1, false);
   struct Case {
     const char* name;
     uint8_t attr;
@@ -96,58 +87,64 @@ TEST(TerminalRenderRulesTest, CellLooks) {
        yellow_on_black,
        false,
        ColourMode::kSixteen,
-       {1 + 14, false, false, false}},
+       {{kYellow + 8, kBlack, false, false}, false}},
       {"yellow, 8 colours: brown made bold",
        yellow_on_black,
        false,
        ColourMode::kEight,
-       {6, true, false, false}},
-      {"yellow, mono", yellow_on_black, false, ColourMode::kMono, {0, true, false, false}},
+       {{kYellow, kBlack, true, false}, false}},
+      {"yellow, mono", yellow_on_black, false, ColourMode::kMono, {{-1, -1, true, false}, false}},
+      {"white on blue, mono: bold and reverse",
+       white_on_blue,
+       false,
+       ColourMode::kMono,
+       {{-1, -1, true, true}, false}},
       {"blinking red shown",
        blinking_red_on_gray,
        false,
        ColourMode::kSixteen,
-       {1 + 4 + 16 * 7, false, false, false}},
+       {{kRed, kWhite, false, false}, false}},
       {"blinking red hidden: gray on gray",
        blinking_red_on_gray,
        true,
        ColourMode::kSixteen,
-       {1 + 7 + 16 * 7, false, false, false}},
+       {{kWhite, kWhite, false, false}, false}},
       {"blinking red hidden, 8 colours",
        blinking_red_on_gray,
        true,
        ColourMode::kEight,
-       {7 + 8 * 7, false, false, false}},
+       {{kWhite, kWhite, false, false}, false}},
       {"blinking red hidden, mono",
        blinking_red_on_gray,
        true,
        ColourMode::kMono,
-       {0, false, true, true}},
+       {{-1, -1, false, true}, true}},
       {"blinking white hidden, 8 colours: a blank",
        blinking_white_on_black,
        true,
        ColourMode::kEight,
-       {7, false, false, true}},
+       {{kWhite, kBlack, false, false}, true}},
       {"steady cell unaffected by the blink phase",
        yellow_on_black,
        true,
        ColourMode::kSixteen,
-       {1 + 14, false, false, false}},
+       {{kYellow + 8, kBlack, false, false}, false}},
       {"black on black, 16 colours",
        black_on_black,
        false,
        ColourMode::kSixteen,
-       {1, false, false, false}},
+       {{kBlack, kBlack, false, false}, false}},
       {"black on black, 8 colours: a blank",
        black_on_black,
        false,
        ColourMode::kEight,
-       {7, false, false, true}},
+       {{kWhite, kBlack, false, false}, true}},
   };
   for (const Case& c : cases) {
     Look got = CellLook(c.attr, c.blink_off, c.mode);
-    EXPECT_EQ(got, c.want) << c.name << ": pair " << got.pair << " bold " << got.bold << " reverse "
-                           << got.reverse << " blank " << got.blank;
+    EXPECT_EQ(got, c.want) << c.name << ": pen " << int(got.pen.fg) << "/" << int(got.pen.bg)
+                           << " bold " << got.pen.bold << " reverse " << got.pen.reverse
+                           << " blank " << got.blank;
   }
 }
 
