@@ -54,8 +54,8 @@ void DrawEndScreen(const std::string& stop_message) {
   WriteCentred(row, dk::LogicalUtf8ToVisualCp862("הקורס הסתיים.", kRtl));
   WriteCentred(row + 1, dk::LogicalUtf8ToVisualCp862("הקשה על מקש כלשהו תתחיל אותו מחדש.", kRtl));
   WriteCentred(row + 3, "The course has ended.");
-  WriteCentred(row + 4, "Press any key to start it again.");
-  dk::GotoXY(1, dk::Console::kRows);
+  // The cursor waits after the last line.
+  WriteCentred(row + 4, "Press any key to start it again. ");
 }
 
 }  // namespace
