@@ -189,6 +189,33 @@ def test_a_run_time_error_shows_on_the_last_screen(page):
     page.wait_screen("main_menu.txt")
 
 
+def test_idle_at_the_menu_only_the_blink_timer_runs(page):
+    # Timers, intervals and animation frames counted from before the page's scripts.
+    page.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": """
+        const c = window.dkCalls = {timeouts: 0, intervals: 0, frames: 0};
+        const st = window.setTimeout;
+        window.setTimeout = function (...a) { c.timeouts++; return st.apply(this, a); };
+        const si = window.setInterval;
+        window.setInterval = function (...a) { c.intervals++; return si.apply(this, a); };
+        const raf = window.requestAnimationFrame;
+        window.requestAnimationFrame = function (...a) { c.frames++; return raf.apply(this, a); };
+        """})
+    page.open()
+    page.wait_screen("main_menu.txt")
+    time.sleep(0.5)
+    before = page.js("return Object.assign({}, window.dkCalls)")
+    f0 = page.frames()
+    time.sleep(2.0)
+    after = page.js("return Object.assign({}, window.dkCalls)")
+    timers = after["timeouts"] - before["timeouts"]
+    drawn = page.frames() - f0
+    # A blink phase every 267 ms: 7 or 8 in 2 s, one timer and one draw each (fewer
+    # when a loaded machine delays them; a polling loop would start far more).
+    assert 4 <= timers <= 10, (timers, before, after)
+    assert 4 <= drawn <= 10, drawn
+    assert after["intervals"] == 0 and after["frames"] == 0, after
+
+
 def test_a_refused_menu_key_sounds_the_tone_through_web_audio(page):
     # Every oscillator the page starts, with the frequencies it is given, recorded
     # from before the page's scripts run.
