@@ -107,6 +107,26 @@ def test_keys_arrive_by_code_and_turn_pages(page):
     page.wait_screen("lesson_385.txt")
 
 
+def test_keys_follow_their_place_not_the_layout(page):
+    # Key events as a French (AZERTY) layout sends them: the digit keys give "&" and
+    # '"' without Shift; the course takes them by their place, 1 and 3.
+    page.open()
+    page.wait_screen("main_menu.txt")
+
+    def press(code, key, vk):
+        for kind in ("keyDown", "keyUp"):
+            page.driver.execute_cdp_cmd("Input.dispatchKeyEvent", {
+                "type": kind, "code": code, "key": key, "windowsVirtualKeyCode": vk,
+                **({"text": key} if kind == "keyDown" else {})})
+
+    press("Digit1", "&", 49)
+    page.wait_screen("lesson_382.txt")
+    page.keys(Keys.END)
+    page.wait_screen("main_menu.txt")
+    press("Digit3", '"', 51)
+    page.wait_for(LANGUAGE_MENU_MARK)
+
+
 def type_sequence(page, seq, wrong_first=False):
     keys = list(seq)
     if wrong_first:
