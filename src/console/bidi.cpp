@@ -9,21 +9,26 @@
 
 namespace dk {
 
+std::u32string LogicalToVisual(std::u32string_view logical, ParagraphDirection dir) {
+  if (logical.empty()) return {};
+  std::vector<FriBidiChar> in(logical.begin(), logical.end());
+  std::vector<FriBidiChar> visual(in.size());
+  FriBidiParType base = dir == ParagraphDirection::kRightToLeft ? FRIBIDI_PAR_RTL : FRIBIDI_PAR_LTR;
+  if (!fribidi_log2vis(in.data(), static_cast<FriBidiStrIndex>(in.size()), &base, visual.data(),
+                       nullptr, nullptr, nullptr)) {
+    visual = in;
+  }
+  return std::u32string(visual.begin(), visual.end());
+}
+
 std::string LogicalUtf8ToVisualCp862(std::string_view utf8_line, ParagraphDirection dir,
                                      uint8_t unmapped) {
-  std::vector<FriBidiChar> logical;
+  std::u32string logical;
   logical.reserve(utf8_line.size());
   for (std::size_t i = 0; i < utf8_line.size();) logical.push_back(DecodeUtf8(utf8_line, i));
-  if (logical.empty()) return {};
-  std::vector<FriBidiChar> visual(logical.size());
-  FriBidiParType base = dir == ParagraphDirection::kRightToLeft ? FRIBIDI_PAR_RTL : FRIBIDI_PAR_LTR;
-  if (!fribidi_log2vis(logical.data(), static_cast<FriBidiStrIndex>(logical.size()), &base,
-                       visual.data(), nullptr, nullptr, nullptr)) {
-    visual = logical;
-  }
   std::string out;
-  out.reserve(visual.size());
-  for (FriBidiChar cp : visual) {
+  out.reserve(logical.size());
+  for (char32_t cp : LogicalToVisual(logical, dir)) {
     int b = UnicodeToCp862(cp);
     out += static_cast<char>(b < 0 ? unmapped : b);
   }

@@ -18,6 +18,10 @@ enum class ParagraphDirection { kLeftToRight, kRightToLeft };
 std::string LogicalUtf8ToVisualCp862(std::string_view utf8_line, ParagraphDirection dir,
                                      uint8_t unmapped = kUnmappedText);
 
+// Reorders one line of code points (no line ends) into visual order, mirroring
+// brackets.
+std::u32string LogicalToVisual(std::u32string_view logical, ParagraphDirection dir);
+
 // True when the bytes are valid UTF-8 and hold at least one character beyond ASCII.
 bool IsUtf8BeyondAscii(std::string_view bytes);
 

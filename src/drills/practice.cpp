@@ -9,6 +9,7 @@
 #include "course/pascal.hpp"
 #include "drills/practice.hpp"
 #include "drills/practice_file.hpp"
+#include "drills/practice_text.hpp"
 #include "drills/sequence.hpp"
 #include "lessons/frame.hpp"
 #include "machine/crt.hpp"
@@ -47,17 +48,6 @@ std::string ReadAnyLine(TextFile& f) {
   return line;
 }
 
-// The first `n` characters of a UTF-8 text.
-std::string Utf8Prefix(const std::string& text, std::size_t n) {
-  std::size_t i = 0;
-  for (; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;  // inside a character
-    if (n == 0) break;
-    --n;
-  }
-  return text.substr(0, i);
-}
-
 // A short message on row 18 for a file that could not be opened; clears the
 // pending error so that the page and the menus go on.
 void ShowFileError() {
@@ -78,9 +68,15 @@ void ShowFileError() {
 }  // namespace
 
 void ReadPracticeLines() {
+  TextEncoding encoding = PracticeEncoding(SOURCEFILE.data);
+  if (encoding == TextEncoding::kUtf16Le || encoding == TextEncoding::kUtf16Be) {
+    SOURCEFILE.data = Utf16ToUtf8(std::string_view(SOURCEFILE.data).substr(SOURCEFILE.pos + 2),
+                                  encoding == TextEncoding::kUtf16Be);
+    SOURCEFILE.pos = 0;
+  }
   std::string_view data = SOURCEFILE.data;
   std::string_view text = data.substr(0, data.find(kCtrlZ));
-  bool utf8 = IsUtf8BeyondAscii(text);
+  bool utf8 = encoding != TextEncoding::kCp862;
   // A file without a single carriage return has Unix line ends (a plain ASCII
   // file saved by a Linux editor): its line feeds end lines. Files with CR LF are
   // read as the PC reads them, a lone line feed being a character.
@@ -94,7 +90,7 @@ void ReadPracticeLines() {
   do {
     if (utf8) {
       // Cut in reading order, so a long line keeps its beginning, then reorder.
-      lines[IRN] = LogicalUtf8ToVisualCp862(Utf8Prefix(ReadAnyLine(SOURCEFILE), kLineChars), dir);
+      lines[IRN] = PracticeLineToCp862(ReadAnyLine(SOURCEFILE), kLineChars, dir);
     } else if (unix_lines) {
       lines[IRN] = ReadAnyLine(SOURCEFILE);
     } else {
@@ -126,7 +122,7 @@ void PAGE414() {
     ST3 = ST1 == "0" ? std::string_view("10") : ST1.View();
     ST1 = "fl" + std::string(ST3.View()) + (ENGHEB == 1 ? ".eng" : ".heb");
     Assign(SOURCEFILE, ST1.View());
-    Reset(SOURCEFILE);
+    Reset(SOURCEFILE, kPracticeFileBytes);
     if (IOResult() == 0) break;
     ShowFileError();  // then another number
   }

@@ -3,7 +3,8 @@
 
 namespace dk {
 
-// READTXDATA: shows records J..K of TXTFILE5, each at column 5 of its row, in colour TC; then TC := 15.
+// READTXDATA: shows records J..K of TXTFILE5, each at column 5 of its row, in colour TC; then TC
+// := 15.
 void READTXDATA();
 
 }  // namespace dk

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "machine/crt.hpp"
@@ -54,9 +55,12 @@ int DosError(int err) {
 bool IOResultPending() { return IOResult() != 0; }
 
 // Opens name for reading; returns the descriptor or -1 with the PC error set.
+// Only a regular file is accepted (a directory, a FIFO or a device is refused
+// with error 5), and the open never waits: a FIFO with no writer would block it
+// for good.
 static int OpenForReading(const std::string& name) {
   std::string path = ResolveDataFile(name);
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     SetIOError(DosError(errno));
     return -1;
@@ -67,6 +71,7 @@ static int OpenForReading(const std::string& name) {
     SetIOError(5);
     return -1;
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
 
@@ -132,16 +137,16 @@ void Assign(TextFile& f, std::string_view name) {
   f.name = std::string(name);
 }
 
-void Reset(TextFile& f) {
+void Reset(TextFile& f, std::size_t max_bytes) {
   if (IOResultPending()) return;
   f.open = false;
-  f.data.clear();
+  std::string().swap(f.data);
   f.pos = 0;
   int fd = OpenForReading(f.name);
   if (fd < 0) return;
   char buf[4096];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+  while (f.data.size() < max_bytes) {
+    ssize_t n = ::read(fd, buf, std::min(sizeof buf, max_bytes - f.data.size()));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       SetIOError(DosError(errno));
@@ -189,7 +194,7 @@ bool Eof(TextFile& f) {
 
 void Close(TextFile& f) {
   f.open = false;
-  f.data.clear();
+  std::string().swap(f.data);  // its memory too
   f.pos = 0;
 }
 

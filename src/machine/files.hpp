@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,13 +45,15 @@ void Close(TypedFile& f);
 
 struct TextFile {
   std::string name;
-  std::string data;  // the whole file, read at Reset
+  std::string data;  // the file (or its first bytes, see Reset), read at Reset
   std::size_t pos = 0;
   bool open = false;
 };
 
 void Assign(TextFile& f, std::string_view name);
-void Reset(TextFile& f);
+// Opens the file and reads it, or its first max_bytes only: the rest is not
+// read, and the text ends there.
+void Reset(TextFile& f, std::size_t max_bytes = SIZE_MAX);
 // Reads up to `capacity` characters of the current line; leaves the line end unread.
 std::string ReadChars(TextFile& f, std::size_t capacity);
 template <int N>

@@ -25,6 +25,11 @@ inline constexpr uint8_t kF1 = 59;        // F1..F10 are 59..68
 inline constexpr uint8_t kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77;
 inline constexpr uint8_t kEnd = 79, kDown = 80, kPgDn = 81, kIns = 82, kDel = 83;
 inline constexpr uint8_t kF11 = 133, kF12 = 134;
+// Alt with a letter gives the letter key's scan code: the rows Q..P, A..L and
+// Z..M from the left are 16..25, 30..38 and 44..50. Alt with 1..9, 0, - and =
+// gives 120..131.
+inline constexpr uint8_t kAltQ = 16, kAltA = 30, kAltZ = 44;
+inline constexpr uint8_t kAlt1 = 120, kAltEquals = 131;
 
 // True for the scan codes above: what may follow a 0 from the keyboard.
 constexpr bool IsKnown(uint8_t b) {
@@ -45,7 +50,9 @@ constexpr bool IsKnown(uint8_t b) {
     case kF12:
       return true;
     default:
-      return b >= kF1 && b < kF1 + 10;
+      return (b >= kF1 && b < kF1 + 10) || (b >= kAltQ && b <= kAltQ + 9) ||
+             (b >= kAltA && b <= kAltA + 8) || (b >= kAltZ && b <= kAltZ + 6) ||
+             (b >= kAlt1 && b <= kAltEquals);
   }
 }
 }  // namespace scan

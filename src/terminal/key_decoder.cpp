@@ -3,6 +3,8 @@
 // mode, rxvt's shifted forms, the Linux console's Esc [ [ A for F1) and UTF-8.
 #include "terminal/key_decoder.hpp"
 
+#include <string_view>
+
 #include "console/cp862.hpp"
 #include "console/utf8.hpp"
 
@@ -89,6 +91,41 @@ uint8_t LetterKey(uint8_t f) {
   }
 }
 
+// The keys of the letter rows from the left, with their scan codes: Q..P are
+// 16..25, A..L 30..38, Z..M 44..50.
+constexpr std::string_view kLetterRows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
+constexpr uint8_t kLetterRowScan[] = {scan::kAltQ, scan::kAltA, scan::kAltZ};
+// The Hebrew letters (code page 862) on the same keys in the standard Hebrew
+// layout; '.' marks a key whose Hebrew character is no letter.
+constexpr std::string_view kHebrewRows[] = {"..\x97\x98\x80\x88\x85\x8F\x8D\x94",
+                                            "\x99\x83\x82\x8B\x92\x89\x87\x8C\x8A",
+                                            "\x86\x91\x81\x84\x90\x8E\x96"};
+
+// The scan code a PC gives for Alt with the key of letter or digit c; 0 for a
+// key whose Alt combination gives nothing. Shift does not change it.
+uint8_t AltScan(uint8_t c) {
+  if (c >= 'a' && c <= 'z') c = static_cast<uint8_t>(c - 'a' + 'A');
+  for (int r = 0; r < 3; ++r) {
+    std::size_t k = kLetterRows[r].find(static_cast<char>(c));
+    if (c != '.' && k != std::string_view::npos) return static_cast<uint8_t>(kLetterRowScan[r] + k);
+  }
+  // The digit row, shifted or not (US layout): 1..9, 0, -, = are 120..131.
+  constexpr std::string_view kDigits = "1234567890-=", kShifted = "!@#$%^&*()_+";
+  std::size_t k = kDigits.find(static_cast<char>(c));
+  if (k == std::string_view::npos) k = kShifted.find(static_cast<char>(c));
+  return k == std::string_view::npos ? 0 : static_cast<uint8_t>(scan::kAlt1 + k);
+}
+
+// The same for a character typed in the Hebrew layout (code page 862 byte).
+uint8_t AltScanHebrew(int pc) {
+  if (pc < 0x80 || pc > 0x9A) return 0;
+  for (int r = 0; r < 3; ++r) {
+    std::size_t k = kHebrewRows[r].find(static_cast<char>(pc));
+    if (k != std::string_view::npos) return static_cast<uint8_t>(kLetterRowScan[r] + k);
+  }
+  return 0;
+}
+
 }  // namespace
 
 void KeyDecoder::Feed(std::string_view bytes, int64_t now_ms, std::string& keys) {
@@ -110,6 +147,9 @@ void KeyDecoder::Abandon(std::string& keys) {
     case State::kGround:
       break;
     case State::kUtf8:
+      // After an Esc, a piece that is no character: the Esc was meant alone.
+      if (alt_) keys.push_back(static_cast<char>(key::kEsc));
+      alt_ = false;
       keys.push_back(static_cast<char>(kUnmappedKey));
       break;
     case State::kMouse:
@@ -119,6 +159,13 @@ void KeyDecoder::Abandon(std::string& keys) {
     case State::kCsi:
     case State::kLinuxF:
     case State::kSs3:
+      // Esc and [ or O and nothing more came together: Alt with that key (Alt+[
+      // gives nothing on a PC).
+      if (seq == "\x1bO") {
+        Extended(keys, AltScan('O'));
+        break;
+      }
+      if (seq == "\x1b[") break;
       // Esc and then printable ASCII bytes ([, O, digits, ;): each is its own key.
       keys.push_back(static_cast<char>(key::kEsc));
       for (std::size_t k = 1; k < seq.size(); ++k) Ground(static_cast<uint8_t>(seq[k]), keys);
@@ -143,11 +190,28 @@ void KeyDecoder::Byte(uint8_t b, std::string& keys) {
       } else if (b == 'O') {
         state_ = State::kSs3;
         seq_.push_back(static_cast<char>(b));
-      } else {
-        // A lone Esc typed just before another key (or Alt+key): Esc, then the key.
+      } else if (b < 0x20 || b == 0x7F) {
+        // Esc just before a control key (Esc twice, Esc and Enter): both keys.
         Reset();
         keys.push_back(static_cast<char>(key::kEsc));
         Ground(b, keys);
+      } else if (b >= 0x80) {
+        // Alt with a character beyond ASCII (a Hebrew letter): decided when it
+        // is whole.
+        Reset();
+        Ground(b, keys);
+        alt_ = state_ == State::kUtf8;
+        if (!alt_) keys.insert(keys.size() - 1, 1, static_cast<char>(key::kEsc));
+      } else {
+        // Esc and a key within the silence: the terminal's form of Alt with the
+        // key, which a PC gives as 0 and the key's Alt scan code. Alt+Space is a
+        // space; Alt with a key that has no Alt code gives nothing.
+        Reset();
+        if (b == ' ') {
+          keys.push_back(' ');
+        } else if (uint8_t scan = AltScan(b); scan != 0) {
+          Extended(keys, scan);
+        }
       }
       return;
 
@@ -271,6 +335,11 @@ void KeyDecoder::Utf8(uint8_t b, std::string& keys) {
   hi_ = 0xBF;
   if (--need_ > 0) return;
   Reset();
+  if (alt_) {
+    alt_ = false;
+    if (uint8_t scan = AltScanHebrew(UnicodeToCp862(cp_)); scan != 0) Extended(keys, scan);
+    return;
+  }
   // A character whose PC glyph sits at a control position (a pasted arrow "←" is
   // the glyph of Esc) is no control key: it matches nothing, like one outside the
   // code page.

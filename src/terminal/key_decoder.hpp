@@ -4,11 +4,17 @@
 // from the start of an escape sequence by the silence after it.
 //
 // Decisions:
-// - Esc, then silence of kEscTimeoutMs, is the Esc key (27). Esc followed by a byte
-//   that cannot continue a sequence gives Esc and then that byte's key.
-// - An unfinished escape sequence followed by silence (Esc [ or Esc O typed by
-//   hand, say) gives its bytes as keys: 27, '[', ... A sequence broken by a byte
-//   that cannot belong to it does the same, and the breaking byte is decoded anew.
+// - Esc, then silence of kEscTimeoutMs, is the Esc key (27). Esc followed within
+//   that silence by a character that cannot continue a sequence is how terminals
+//   send Alt with a key: it gives what a PC gives, 0 and the key's Alt scan code
+//   (Alt+X 0,45; Alt+1..Alt+0 0,120..129; Alt+- and Alt+= 0,130 and 0,131; a
+//   Hebrew letter as the key it is on), a space for Alt+Space and nothing for a
+//   key whose Alt combination a PC does not give (Alt+[, Alt+;). Esc followed by
+//   a control byte (Esc, Enter, Backspace) gives Esc and then that key.
+// - An unfinished escape sequence followed by silence (Esc [ 1 ; cut off, say)
+//   gives its bytes as keys: 27, '[', ... A sequence broken by a byte that cannot
+//   belong to it does the same, and the breaking byte is decoded anew. Esc [ and
+//   Esc O alone are Alt+[ (nothing) and Alt+O.
 // - Complete sequences that are no key (mouse reports, focus events, reports,
 //   keys with no PC scan code) are consumed whole and ignored; so is a cut-off
 //   mouse report.
@@ -78,6 +84,7 @@ class KeyDecoder {
   uint8_t lo_ = 0x80, hi_ = 0xBF;  // allowed range of the next continuation byte
   int mouse_left_ = 0;
   bool interrupt_ = false;
+  bool alt_ = false;  // the UTF-8 character in progress came right after an Esc
 };
 
 }  // namespace dk::term

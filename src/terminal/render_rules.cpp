@@ -121,4 +121,43 @@ std::string StripPadding(std::string_view cap) {
 std::string BidiOff(bool inside_tmux) { return Bidi(kBidiExplicit, inside_tmux); }
 std::string BidiOn(bool inside_tmux) { return Bidi(kBidiImplicit, inside_tmux); }
 
+namespace {
+
+// A whole number of one to four digits in 1..9999 at the start of s; 0 otherwise.
+int SmallNumber(std::string_view s) {
+  if (s.empty() || s.size() > 4) return 0;
+  int n = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+}  // namespace
+
+TermSize ChooseTermSize(TermSize kernel, const char* lines, const char* columns) {
+  if (kernel.Known()) return kernel;
+  TermSize env{SmallNumber(lines ? lines : ""), SmallNumber(columns ? columns : "")};
+  return env.Known() ? env : TermSize{};
+}
+
+bool ParseSizeReport(std::string_view bytes, TermSize& size, std::string& rest) {
+  for (std::size_t at = bytes.find("\x1b["); at != std::string_view::npos;
+       at = bytes.find("\x1b[", at + 1)) {
+    std::size_t semi = bytes.find(';', at + 2);
+    if (semi == std::string_view::npos) break;
+    std::size_t end = bytes.find('R', semi + 1);
+    if (end == std::string_view::npos) break;
+    TermSize s{SmallNumber(bytes.substr(at + 2, semi - at - 2)),
+               SmallNumber(bytes.substr(semi + 1, end - semi - 1))};
+    if (!s.Known()) continue;
+    size = s;
+    rest = std::string(bytes.substr(0, at));
+    rest += bytes.substr(end + 1);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace dk::term

@@ -87,4 +87,24 @@ std::string StripPadding(std::string_view cap);
 std::string BidiOff(bool inside_tmux);
 std::string BidiOn(bool inside_tmux);
 
+// A terminal's size in characters; 0x0 when not known.
+struct TermSize {
+  int rows = 0, cols = 0;
+  bool Known() const { return rows > 0 && cols > 0; }
+  bool operator==(const TermSize&) const = default;
+};
+// The size the kernel gives (TIOCGWINSZ), else the one LINES and COLUMNS give
+// (nullptr: not set), else unknown. Stale LINES and COLUMNS are common (a shell
+// that exported them before the window was resized): the kernel comes first.
+TermSize ChooseTermSize(TermSize kernel, const char* lines, const char* columns);
+// Asks the terminal where the cursor is after moving it as far as it goes: the
+// answer is the size. The cursor is saved and restored around it.
+inline constexpr std::string_view kAskSize =
+    "\x1b"
+    "7\x1b[999;999H\x1b[6n\x1b"
+    "8";
+// Finds a cursor position report (Esc [ row ; col R) in bytes read from the
+// terminal; gives its size, and the rest of the bytes (typed keys) in `rest`.
+bool ParseSizeReport(std::string_view bytes, TermSize& size, std::string& rest);
+
 }  // namespace dk::term

@@ -22,11 +22,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <string>
 
 #include "console/cp862.hpp"
 #include "machine/crt.hpp"
+#include "machine/key_buffer.hpp"
 #include "terminal/key_decoder.hpp"
 #include "terminal/render_rules.hpp"
 #include "terminal/screen_writer.hpp"
@@ -42,19 +42,23 @@ std::string WindowSize(int rows, int cols) {
   return "\x1b[8;" + std::to_string(rows) + ";" + std::to_string(cols) + "t";
 }
 
-// Typed-ahead keys beyond this many bytes are dropped (a PC keyboard buffer
-// holds 15 keys; this only keeps a flood of pasted text from growing without end).
-constexpr std::size_t kQueueLimit = 4096;
-
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Every signal whose default action ends the program without a crash: the wait
+// ends, the terminal is given back and the program dies of the same signal.
+constexpr int kStopSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGPIPE,   SIGUSR1,
+                                SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
 // Signals whose handling this file (or a library) may change, put back by Restore.
-constexpr int kSavedSignals[] = {SIGINT,  SIGTERM, SIGHUP, SIGWINCH, SIGTSTP,
-                                 SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
+constexpr int kSavedSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGPIPE, SIGUSR1,  SIGUSR2,
+                                 SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGWINCH, SIGTSTP,
+                                 SIGCONT, SIGSEGV, SIGABRT, SIGBUS,    SIGFPE};
+// Asked for the size, a terminal answers within this time or not at all.
+constexpr int kSizeAnswerMs = 300;
 
 // What the signal handlers see. Only one TerminalPlatform holds the terminal.
 volatile sig_atomic_t g_stop_signal = 0;
 volatile sig_atomic_t g_resized = 0;
+volatile sig_atomic_t g_suspend = 0;    // SIGTSTP: give the terminal back and stop
+volatile sig_atomic_t g_continued = 0;  // SIGCONT: take it over again
 int g_wake_write = -1;
 
 struct CrashRestore {
@@ -84,6 +88,20 @@ void OnStopSignal(int sig) {
 void OnResize(int) {
   int saved_errno = errno;
   g_resized = 1;
+  Wake();
+  errno = saved_errno;
+}
+
+void OnSuspend(int) {
+  int saved_errno = errno;
+  g_suspend = 1;
+  Wake();
+  errno = saved_errno;
+}
+
+void OnContinue(int) {
+  int saved_errno = errno;
+  g_continued = 1;
   Wake();
   errno = saved_errno;
 }
@@ -124,7 +142,10 @@ struct TerminalPlatform::Impl {
   bool inside_tmux = false;
 
   KeyDecoder decoder;
-  std::deque<uint8_t> queue;
+  KeyBuffer keys;
+  // The tone the course asks for, and the one sounding (the key buffer's beep
+  // goes over the course's tone while it lasts).
+  int course_hz = 0, sounding_hz = 0;
   int poll_wait_us = kKeyCheckWaitMicros;
   Tone tone;
 
@@ -143,10 +164,14 @@ struct TerminalPlatform::Impl {
   bool too_small = false;
   bool blink_hidden = false;
   uint32_t blink_rows = 0;       // rows holding blinking cells (bit r-1 for row r)
+  std::string enter;             // sent on the way in: screen and modes
   std::string rmcup, exit_tail;  // sent on the way out
+  struct termios raw {};
   // Bytes waiting to be sent with the next update, so that a start or a resize
   // reaches the terminal in one write (kept for its capacity).
   std::string pending;
+  // Bytes read while asking the terminal for its size that were not its answer.
+  std::string early_input;
 
   Impl(Console& c) : con(c) {}
 
@@ -172,6 +197,8 @@ struct TerminalPlatform::Impl {
     sigemptyset(&block);
     for (int s : kStopSignals) sigaddset(&block, s);
     sigaddset(&block, SIGWINCH);
+    sigaddset(&block, SIGTSTP);
+    sigaddset(&block, SIGCONT);
     ::pthread_sigmask(SIG_BLOCK, &block, &old_mask);
     for (std::size_t k = 0; k < std::size(kSavedSignals); ++k)
       ::sigaction(kSavedSignals[k], nullptr, &old_actions[k]);
@@ -188,6 +215,13 @@ struct TerminalPlatform::Impl {
     started = true;
     ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
     Resize();
+    if (!early_input.empty()) {
+      std::string typed;
+      int64_t now_ms = NowNs() / 1000000;
+      decoder.Feed(early_input, now_ms, typed);
+      early_input.clear();
+      Enqueue(typed, now_ms);
+    }
   }
 
   void SetUpTerminal() {
@@ -196,8 +230,6 @@ struct TerminalPlatform::Impl {
     std::string error;
     if (!LoadTermInfo(out_fd, info, error)) throw ProgramStop{1, error, 0};
     mode = info.mode;
-    term_rows = std::max(info.rows, 0);
-    term_cols = std::max(info.cols, 0);
     plain = CellGlyph(' ', Attr::Make(7, 0, false), false, mode).pen;
     for (int off = 0; off < 2; ++off) {
       for (int a = 0; a < 256; ++a) {
@@ -210,31 +242,21 @@ struct TerminalPlatform::Impl {
 
     // Raw bytes, one at a time, no translation of CR, no flow control, and output
     // sent as it is (a line feed only moves down).
-    struct termios t = saved;
-    t.c_iflag &=
+    raw = saved;
+    raw.c_iflag &=
         ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | INPCK);
-    t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
-    t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    t.c_cc[VMIN] = 1;
-    t.c_cc[VTIME] = 0;
-    ::tcsetattr(in_fd, TCSANOW, &t);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    ::tcsetattr(in_fd, TCSANOW, &raw);
+    TakeSize();
 
     // The alternate screen, a visible cursor, no wrapping at the right margin, and
     // the terminal's own right-to-left reordering off before anything is drawn
     // (cells must stay where they are written).
-    pending = info.smcup + info.cnorm + info.rmam + BidiOff(inside_tmux);
-    // A window too small for the course (a new terminal window is often 80x24) is
-    // asked to grow to hold it, with xterm's window-size control, which xterm and
-    // VTE terminals honour and others ignore; the resize arrives as SIGWINCH. Not
-    // inside tmux, whose panes are not windows.
-    if (!inside_tmux && info.rows > 0 && info.cols > 0 &&
-        (info.rows < Console::kRows || info.cols < Console::kCols)) {
-      first_rows = info.rows;
-      first_cols = info.cols;
-      asked_rows = std::max(info.rows, Console::kRows);
-      asked_cols = std::max(info.cols, Console::kCols);
-      pending += WindowSize(asked_rows, asked_cols);
-    }
+    enter = info.smcup + info.cnorm + info.rmam + BidiOff(inside_tmux);
+    pending = Entry();
     rmcup = info.rmcup;
     exit_tail = info.sgr0 + info.op + info.cnorm + info.smam + BidiOn(inside_tmux);
     std::string crash = rmcup + exit_tail;
@@ -243,6 +265,118 @@ struct TerminalPlatform::Impl {
     g_crash.saved = saved;
     g_crash.reset_len = std::min(crash.size(), sizeof g_crash.reset);
     std::memcpy(g_crash.reset, crash.data(), g_crash.reset_len);
+  }
+
+  // The size of the terminal: the kernel's, else LINES and COLUMNS, else the
+  // terminal's answer to where the cursor goes at the far corner (a serial line),
+  // else a size that holds the course (better than refusing for ever).
+  void TakeSize() {
+    struct winsize ws {};
+    TermSize kernel;
+    if (::ioctl(out_fd, TIOCGWINSZ, &ws) == 0) kernel = {ws.ws_row, ws.ws_col};
+    TermSize size = ChooseTermSize(kernel, std::getenv("LINES"), std::getenv("COLUMNS"));
+    if (!size.Known() && !AskSize(size)) size = {Console::kRows, Console::kCols};
+    term_rows = size.rows;
+    term_cols = size.cols;
+  }
+
+  bool AskSize(TermSize& size) {
+    WriteAll(kAskSize);
+    std::string got;
+    int64_t until = NowNs() + static_cast<int64_t>(kSizeAnswerMs) * 1000000;
+    for (int64_t now = NowNs(); now < until; now = NowNs()) {
+      struct pollfd p {
+        in_fd, POLLIN, 0
+      };
+      int64_t d = until - now;
+      struct timespec ts {
+        static_cast<time_t>(d / 1000000000), static_cast<long>(d % 1000000000)
+      };
+      if (::ppoll(&p, 1, &ts, nullptr) <= 0) continue;
+      char buf[256];
+      ssize_t n = ::read(in_fd, buf, sizeof buf);
+      if (n <= 0) break;
+      got.append(buf, static_cast<std::size_t>(n));
+      if (ParseSizeReport(got, size, early_input)) return true;
+    }
+    early_input = got;  // typed keys, or an answer too late to use
+    return false;
+  }
+
+  // What takes the terminal over: screen and modes, and a request to grow a window
+  // too small for the course (a new terminal window is often 80x24), with xterm's
+  // window-size control, which xterm and VTE terminals honour and others ignore;
+  // the resize arrives as SIGWINCH. Not inside tmux, whose panes are not windows.
+  std::string Entry() {
+    std::string out = enter;
+    asked_rows = asked_cols = 0;
+    if (!inside_tmux && term_rows > 0 && term_cols > 0 &&
+        (term_rows < Console::kRows || term_cols < Console::kCols)) {
+      first_rows = term_rows;
+      first_cols = term_cols;
+      asked_rows = std::max(term_rows, Console::kRows);
+      asked_cols = std::max(term_cols, Console::kCols);
+      out += WindowSize(asked_rows, asked_cols);
+    }
+    return out;
+  }
+
+  // What gives the terminal back: without an alternate screen the course's screen
+  // stays, and the shell goes on below it; a window grown for the course gets its
+  // own size back, unless the user has resized it since.
+  std::string Exit() {
+    std::string out = rmcup.empty()
+                          ? writer->Caps().cup(std::max(term_rows, 1) - 1, 0) + "\r\n" + exit_tail
+                          : rmcup + exit_tail;
+    if (asked_rows > 0 && term_rows == asked_rows && term_cols == asked_cols)
+      out += WindowSize(first_rows, first_cols);
+    return out;
+  }
+
+  // SIGTSTP: the terminal given back as at the end, then the program stops as
+  // the signal would have stopped it; when continued, it takes the terminal over
+  // again and draws the whole screen.
+  void Suspend() {
+    g_suspend = 0;
+    tone.NoSound();
+    sounding_hz = 0;
+    g_crash.active = 0;
+    if (Alive()) {
+      WriteAll(Exit());
+      ::tcsetattr(in_fd, TCSADRAIN, &saved);
+    }
+    struct sigaction dfl {
+    }, ours{};
+    sigemptyset(&dfl.sa_mask);
+    dfl.sa_handler = SIG_DFL;
+    ::sigaction(SIGTSTP, &dfl, &ours);
+    sigset_t tstp, old_mask;
+    sigemptyset(&tstp);
+    sigaddset(&tstp, SIGTSTP);
+    ::pthread_sigmask(SIG_UNBLOCK, &tstp, &old_mask);
+    ::raise(SIGTSTP);  // stopped here until SIGCONT
+    ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+    ::sigaction(SIGTSTP, &ours, nullptr);
+    Continue();
+  }
+
+  // SIGCONT (after our own stop, or after a SIGSTOP from outside, when the shell
+  // may have put its own modes back): raw mode, screen and modes again, the
+  // whole screen drawn anew.
+  void Continue() {
+    g_continued = 0;
+    if (!Alive()) return;
+    ::tcsetattr(in_fd, TCSANOW, &raw);
+    struct winsize ws {};
+    if (::ioctl(out_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+      term_rows = ws.ws_row;
+      term_cols = ws.ws_col;
+    }
+    writer->Forget();
+    pending += Entry();
+    g_crash.active = 1;
+    ApplySize();
+    UpdateTone(NowNs() / 1000000);
   }
 
   void InstallHandlers() {
@@ -254,14 +388,20 @@ struct TerminalPlatform::Impl {
     g_wake_write = wake_write;
     g_stop_signal = 0;
     g_resized = 0;
+    g_suspend = 0;
+    g_continued = 0;
 
     struct sigaction sa {};
     sigfillset(&sa.sa_mask);
     sa.sa_handler = &OnStopSignal;
     for (int s : kStopSignals) ::sigaction(s, &sa, nullptr);
-    sa.sa_handler = &OnResize;
     sa.sa_flags = SA_RESTART;
+    sa.sa_handler = &OnResize;
     ::sigaction(SIGWINCH, &sa, nullptr);
+    sa.sa_handler = &OnSuspend;
+    ::sigaction(SIGTSTP, &sa, nullptr);
+    sa.sa_handler = &OnContinue;
+    ::sigaction(SIGCONT, &sa, nullptr);
 
     struct sigaction crash {};
     sigemptyset(&crash.sa_mask);
@@ -284,23 +424,13 @@ struct TerminalPlatform::Impl {
     g_crash.active = 0;
     tone.NoSound();
     tone.Close();
+    sounding_hz = course_hz = 0;
     for (std::size_t k = 0; k < std::size(kSavedSignals); ++k)
       ::sigaction(kSavedSignals[k], &old_actions[k], nullptr);
     g_wake_write = -1;
 
     bool alive = !gone && Alive();
-    if (alive) {
-      // Without an alternate screen the course's screen stays: the shell goes on
-      // below it.
-      std::string out = rmcup.empty()
-                            ? writer->Caps().cup(std::max(term_rows, 1) - 1, 0) + "\r\n" + exit_tail
-                            : rmcup + exit_tail;
-      // A window grown for the course gets its own size back, unless the user has
-      // resized it since.
-      if (asked_rows > 0 && term_rows == asked_rows && term_cols == asked_cols)
-        out += WindowSize(first_rows, first_cols);
-      WriteAll(out);
-    }
+    if (alive) WriteAll(Exit());
     if (alive) ::tcsetattr(in_fd, TCSADRAIN, &saved);
     for (int* fd : {&wake_read, &wake_write, &tty_fd}) {
       if (*fd >= 0) ::close(*fd);
@@ -405,27 +535,34 @@ struct TerminalPlatform::Impl {
     if (sig != 0) throw ProgramStop{128 + sig, "", sig};
   }
 
-  void Enqueue(const std::string& keys) {
+  void Enqueue(const std::string& typed, int64_t now_ms) {
     // Keys typed while the window is too small to show the course were typed at
     // the request to enlarge it, not at a screen: they would act on a screen the
     // user cannot see (9 at a hidden menu would end the course). Ctrl-C still
     // stops the program.
-    if (too_small) return;
-    for (std::size_t i = 0; i < keys.size();) {
-      std::size_t n = (keys[i] == '\0' && i + 1 < keys.size()) ? 2 : 1;
-      if (queue.size() + n <= kQueueLimit)
-        for (std::size_t k = 0; k < n; ++k) queue.push_back(static_cast<uint8_t>(keys[i + k]));
-      i += n;
-    }
+    if (too_small || typed.empty()) return;
+    keys.Add(typed, now_ms);
+    UpdateTone(now_ms);
+  }
+
+  // Sounds what the course asks for, or the key buffer's beep over it.
+  void UpdateTone(int64_t now_ms) {
+    int hz = keys.ToneHz(now_ms, course_hz);
+    if (hz == sounding_hz) return;
+    sounding_hz = hz;
+    if (hz > 0)
+      tone.Sound(hz);
+    else
+      tone.NoSound();
   }
 
   void ReadInput(int64_t now_ms) {
     char buf[512];
     ssize_t n = ::read(in_fd, buf, sizeof buf);
     if (n > 0) {
-      std::string keys;
-      decoder.Feed(std::string_view(buf, static_cast<std::size_t>(n)), now_ms, keys);
-      Enqueue(keys);
+      std::string typed;
+      decoder.Feed(std::string_view(buf, static_cast<std::size_t>(n)), now_ms, typed);
+      Enqueue(typed, now_ms);
       if (decoder.TakeInterrupt()) throw ProgramStop{128 + SIGINT, "", SIGINT};
       return;
     }
@@ -443,10 +580,11 @@ struct TerminalPlatform::Impl {
     for (bool looked = false;; looked = true) {
       CheckStop();
       int64_t now = NowNs();
-      std::string keys;
-      decoder.Tick(now / 1000000, keys);
-      Enqueue(keys);
-      if (until_key && !queue.empty()) return;
+      std::string typed;
+      decoder.Tick(now / 1000000, typed);
+      Enqueue(typed, now / 1000000);
+      UpdateTone(now / 1000000);
+      if (until_key && !keys.Empty()) return;
       if (until_ns >= 0 && now >= until_ns && looked) return;
 
       int64_t wake = until_ns;
@@ -455,6 +593,7 @@ struct TerminalPlatform::Impl {
       };
       if (decoder.Pending()) earlier(decoder.DeadlineMs() * 1000000);
       if (blink_rows != 0 && !too_small) earlier(NextBlinkChange(now / 1000000) * 1000000);
+      if (sounding_hz != course_hz) earlier(keys.BeepUntilMs() * 1000000);
 
       struct pollfd fds[2] = {{in_fd, POLLIN, 0}, {wake_read, POLLIN, 0}};
       struct timespec ts {};
@@ -472,6 +611,8 @@ struct TerminalPlatform::Impl {
           while (::read(wake_read, drain, sizeof drain) > 0) {
           }
           CheckStop();
+          if (g_suspend) Suspend();
+          if (g_continued) Continue();
           if (g_resized) {
             g_resized = 0;
             Resize();
@@ -498,19 +639,20 @@ TerminalPlatform::~TerminalPlatform() { impl_->Restore(); }
 uint8_t TerminalPlatform::ReadKey() {
   impl_->Start();
   impl_->Render();
+  // Keys typed while others wait reach the buffer before one is taken, as a PC's
+  // keyboard interrupt puts them there (an Esc after a paste acts next).
+  if (!impl_->keys.Empty()) impl_->Pump(NowNs(), false);
   impl_->Pump(-1, true);
-  uint8_t k = impl_->queue.front();
-  impl_->queue.pop_front();
-  return k;
+  return impl_->keys.Take();
 }
 
 bool TerminalPlatform::KeyPressed() {
   impl_->Start();
   impl_->CheckStop();
-  if (!impl_->queue.empty()) return true;
+  if (!impl_->keys.Empty()) return true;
   impl_->Render();
   impl_->Pump(NowNs() + static_cast<int64_t>(impl_->poll_wait_us) * 1000, true);
-  return !impl_->queue.empty();
+  return !impl_->keys.Empty();
 }
 
 void TerminalPlatform::SetKeyPollWait(int microseconds) {
@@ -519,10 +661,14 @@ void TerminalPlatform::SetKeyPollWait(int microseconds) {
 
 void TerminalPlatform::Sound(int hz) {
   impl_->Start();
-  impl_->tone.Sound(hz);
+  impl_->course_hz = std::max(hz, 0);
+  impl_->UpdateTone(NowNs() / 1000000);
 }
 
-void TerminalPlatform::NoSound() { impl_->tone.NoSound(); }
+void TerminalPlatform::NoSound() {
+  impl_->course_hz = 0;
+  impl_->UpdateTone(NowNs() / 1000000);
+}
 
 void TerminalPlatform::Delay(int ms) {
   impl_->Start();

@@ -65,7 +65,11 @@ def run_first_line(env, menu_key, keys_for, pace=0.0):
             s.send_bytes(bytes([b]))
             time.sleep(pace)
     else:
-        s.send_bytes(typed)
+        # As fast as the keyboard buffer takes them: 15 keys at a time (a key
+        # beyond them would be dropped with a beep).
+        for k in range(0, len(typed), 15):
+            s.send_bytes(typed[k:k + 15])
+            time.sleep(0.05)
     lines = s.wait_for(END_MARK)
     row = {
         "rate": cells(lines, 9, 48, 5).strip(),
@@ -119,8 +123,8 @@ def test_hebrew_first_line_typed_from_the_right_with_latin_keys(env):
         assert not missing, "no key for %r in %r" % (missing, seq)
         return "".join(HEBREW_KEYS.get(c, c) for c in reversed(seq))
 
-    # In one burst: within a second, timed by the idle passes (0 s, no rate,
-    # unless the clock's second changes during it).
+    # In bursts of 15 keys: within a second, timed by the idle passes (0 s, no
+    # rate, unless the clock's second changes during it).
     seq, row = run_first_line(env, "2", latin)
     check_results(seq, row, 0, 1)
 

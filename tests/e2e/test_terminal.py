@@ -78,11 +78,18 @@ def test_esc_at_the_menu_is_refused(env):
     assert time.monotonic() - t0 < 1.5, "9 after Esc took %.2f s" % (time.monotonic() - t0)
 
 
-def test_esc_then_9_typed_quickly(env):
-    # Esc and 9 in one burst: Esc (refused) then 9, never Alt-9 or a lost key.
+def test_esc_and_9_in_one_burst_is_alt_9(env):
+    # Esc and 9 together is how a terminal sends Alt+9: 0 and 128 on a PC, which
+    # the menu refuses (it is no 9). Esc and then 9 typed apart stay Esc and 9.
     s = env.session()
     s.wait_for(MAIN_MENU_MARK)
     s.send_bytes(b"\x1b9")
+    time.sleep(0.5)
+    assert not s.dead(), "Alt+9 was taken for 9"
+    assert_screen(s, "main_menu.txt", MAIN_MENU_MARK)
+    s.send_bytes(b"\x1b")
+    time.sleep(0.2)
+    s.send_bytes(b"9")
     assert s.wait_exit() == (0, None)
 
 

@@ -36,6 +36,7 @@ import shutil
 import signal as _signal
 import subprocess
 import sys
+import termios
 import tempfile
 import time
 import traceback
@@ -61,8 +62,9 @@ class Session:
     """One program run in its own tmux server."""
 
     def __init__(self, exe, *, cwd, width=80, height=25, term="tmux-256color",
-                 env=None, args=()):
+                 env=None, args=(), job_control=False):
         self.exe = exe
+        self.job_control = job_control
         self.cwd = cwd
         self.width = width
         self.height = height
@@ -100,9 +102,13 @@ class Session:
                     "set -g escape-time 0\n" % shlex.quote(self.term))
         env = {"TERM": self.term, "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
         env.update(self.extra_env)
-        assignments = " ".join("%s=%s" % (k, shlex.quote(v)) for k, v in env.items())
+        # A variable given as None is taken out of the program's environment.
+        assignments = " ".join(["-u %s" % k for k, v in env.items() if v is None] +
+                               ["%s=%s" % (k, shlex.quote(v)) for k, v in env.items()
+                                if v is not None])
         self._status_dir = tempfile.mkdtemp(prefix="dk-status-")
-        launcher = [sys.executable, os.path.abspath(__file__), "--launch", self._status_dir, "--"]
+        launcher = [sys.executable, os.path.abspath(__file__),
+                    "--launch-job" if self.job_control else "--launch", self._status_dir, "--"]
         command = "cd %s && exec env %s %s" % (
             shlex.quote(self.cwd), assignments,
             " ".join(shlex.quote(a) for a in launcher + [self.exe] + self.args))
@@ -214,6 +220,29 @@ class Session:
 
     def dead(self):
         return self._read("status") is not None
+
+    def pane_flags(self):
+        """What tmux's screen of the pane is in: (alternate screen on, autowrap on)."""
+        a, w = self.tmux("display-message", "-p", "-t", self.target,
+                         "#{alternate_on} #{wrap_flag}").split()
+        return a == "1", w == "1"
+
+    def tty_modes(self):
+        """The pane's terminal modes now: (iflag, oflag, cflag, lflag)."""
+        tty = self.tmux("display-message", "-p", "-t", self.target, "#{pane_tty}").strip()
+        fd = os.open(tty, os.O_RDWR | os.O_NOCTTY)
+        try:
+            return tuple(termios.tcgetattr(fd)[:4])
+        finally:
+            os.close(fd)
+
+    def modes_around(self):
+        """The terminal modes before the program started and after it ended, as the
+        launcher saw them (each (iflag, oflag, cflag, lflag)); after is None while
+        the program runs."""
+        before, after = self._read("modes-before"), self._read("modes-after")
+        parse = lambda t: tuple(int(x) for x in t.split()) if t else None
+        return parse(before), parse(after)
 
     def kill(self, sig=_signal.SIGTERM):
         os.kill(self.pid(), sig)
@@ -346,18 +375,42 @@ def _write_atomically(path, text):
     os.rename(tmp, path)
 
 
-def _launch(status_dir, argv):
-    """The launcher in the pane: runs the program and records its pid and its end."""
+def _modes():
+    """The terminal modes of standard input as text (iflag oflag cflag lflag)."""
+    try:
+        return " ".join(str(m) for m in termios.tcgetattr(0)[:4])
+    except termios.error:
+        return ""
+
+
+def _launch(status_dir, argv, job_control=False):
+    """The launcher in the pane: runs the program and records its pid and its end.
+    With job control the program runs in a process group of its own in the
+    terminal's foreground, as a shell runs a job: only then can it be stopped
+    (the pane's own group is orphaned, and the kernel does not stop those)."""
+    before = _modes()  # read before the program can change them
     pid = os.fork()
     if pid == 0:
         try:
+            if job_control:
+                os.setpgid(0, 0)
+                while os.tcgetpgrp(0) != os.getpid():
+                    time.sleep(0.001)
             os.execvp(argv[0], argv)
         finally:
             os._exit(127)
+    if job_control:
+        try:
+            os.setpgid(pid, pid)
+        except OSError:
+            pass
+        _signal.signal(_signal.SIGTTOU, _signal.SIG_IGN)
+        os.tcsetpgrp(0, pid)
     # Only the launcher ignores these (an ignored signal would stay ignored across
     # the program's exec): the program's own end is what is recorded.
     for sig in (_signal.SIGINT, _signal.SIGTERM, _signal.SIGHUP, _signal.SIGQUIT):
         _signal.signal(sig, _signal.SIG_IGN)
+    _write_atomically(os.path.join(status_dir, "modes-before"), before)
     _write_atomically(os.path.join(status_dir, "pid"), str(pid))
     while True:
         try:
@@ -369,9 +422,11 @@ def _launch(status_dir, argv):
         text = "exit %d" % os.WEXITSTATUS(st)
     else:
         text = "signal %d" % os.WTERMSIG(st)
+    _write_atomically(os.path.join(status_dir, "modes-after"), _modes())
     _write_atomically(os.path.join(status_dir, "status"), text)
     os._exit(0)
 
 
-if __name__ == "__main__" and len(sys.argv) > 3 and sys.argv[1] == "--launch" and sys.argv[3] == "--":
-    _launch(sys.argv[2], sys.argv[4:])
+if __name__ == "__main__" and len(sys.argv) > 3 and sys.argv[1] in ("--launch", "--launch-job") \
+        and sys.argv[3] == "--":
+    _launch(sys.argv[2], sys.argv[4:], job_control=sys.argv[1] == "--launch-job")

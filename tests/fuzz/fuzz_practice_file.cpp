@@ -13,9 +13,10 @@
 //   feed alone is a character, Ctrl-Z or the end ends the file, the first 42
 //   characters of each line are kept, and a last line without a line end
 //   counts; a file without any carriage return ends lines at line feeds; a
-//   valid UTF-8 file (beyond ASCII) also ends lines at a line feed alone,
-//   skips a byte order mark and is converted line by line, each cut to its
-//   first 42 characters in reading order before it is reordered.
+//   UTF-8 file (mostly valid UTF-8 beyond ASCII) or a UTF-16 file (with its
+//   byte order mark) also ends lines at a line feed alone, skips a byte order
+//   mark and is converted line by line (the conversion of one line is the
+//   reader's own, checked by the unit tests).
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -25,6 +26,7 @@
 #include "console/bidi.hpp"
 #include "console/cp862.hpp"
 #include "drills/practice_file.hpp"
+#include "drills/practice_text.hpp"
 #include "machine/crt.hpp"
 #include "machine/files.hpp"
 #include "varbl.hpp"
@@ -57,16 +59,6 @@ std::vector<std::string> SplitLines(std::string_view body, bool lf_ends) {
 }
 
 // The first n characters (code points) of valid UTF-8.
-std::string FirstChars(const std::string& s, std::size_t n) {
-  std::size_t bytes = 0, chars = 0;
-  while (bytes < s.size() && chars < n) {
-    auto b = static_cast<uint8_t>(s[bytes]);
-    bytes += b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    ++chars;
-  }
-  return s.substr(0, bytes);
-}
-
 std::string AsUtf8(std::string_view bytes) {
   std::string out;
   for (char c : bytes) {
@@ -116,9 +108,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (mine[n].View() != kSentinel) std::abort();
 
   // The expected lines.
-  std::string_view body(file);
+  const dk::TextEncoding encoding = dk::PracticeEncoding(file);
+  std::string text = file;
+  if (encoding == dk::TextEncoding::kUtf16Le || encoding == dk::TextEncoding::kUtf16Be)
+    text =
+        dk::Utf16ToUtf8(std::string_view(file).substr(2), encoding == dk::TextEncoding::kUtf16Be);
+  std::string_view body(text);
   body = body.substr(0, body.find(kCtrlZ));
-  const bool utf8 = dk::IsUtf8BeyondAscii(body);
+  const bool utf8 = encoding != dk::TextEncoding::kCp862;
   if (utf8 && body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);
   const bool no_cr = body.find('\r') == std::string_view::npos;
   std::vector<std::string> want = SplitLines(body, utf8 || no_cr);
@@ -126,8 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto dir =
       engheb == 1 ? dk::ParagraphDirection::kLeftToRight : dk::ParagraphDirection::kRightToLeft;
   for (std::size_t n = 1; n <= want.size(); ++n) {
-    std::string line =
-        utf8 ? dk::LogicalUtf8ToVisualCp862(FirstChars(want[n - 1], kLineChars), dir) : want[n - 1];
+    std::string line = utf8 ? dk::PracticeLineToCp862(want[n - 1], kLineChars, dir) : want[n - 1];
     if (line.size() > kLineChars) line.resize(kLineChars);
     if (mine[n].View() != line) std::abort();
   }

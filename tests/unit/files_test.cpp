@@ -1,6 +1,7 @@
 // Typed and text files: error numbers, the pending error, the line rules and the
 // data-folder fallback.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -29,6 +30,10 @@ TEST_F(FilesTest, OpenErrors) {
   } cases[] = {
       {"missing", [](const fs::path&) {}, 2},
       {"a directory", [](const fs::path& p) { fs::create_directory(p); }, 5},
+      // Refused at once: opening a FIFO without a writer would wait for good.
+      {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, 5},
+      {"a link to a character device",
+       [](const fs::path& p) { fs::create_symlink("/dev/null", p); }, 5},
       {"read-only opens",
        [](const fs::path& p) {
          std::ofstream(p) << "x";
@@ -158,6 +163,29 @@ TEST_F(FilesTest, TextFileErrorsNeverHang) {
   Reset(f);
   EXPECT_EQ(IOResult(), 5);
   EXPECT_TRUE(Eof(f));
+  Restart();
+  ASSERT_EQ(::mkfifo((dir / "p.txt").c_str(), 0600), 0);
+  Assign(f, "p.txt");
+  Reset(f);
+  EXPECT_EQ(IOResult(), 5);
+  EXPECT_TRUE(Eof(f));
+}
+
+TEST_F(FilesTest, ATextFileIsReadOnlyAsFarAsAsked) {
+  std::string big = "first\r\n" + std::string(200000, 'x') + "\r\nlast\r\n";
+  WriteFile("big.txt", big);
+  TextFile f;
+  Assign(f, "big.txt");
+  Reset(f, 1000);
+  ASSERT_EQ(IOResult(), 0);
+  EXPECT_EQ(f.data, big.substr(0, 1000));
+  PString<42> s;
+  Read(f, s);
+  EXPECT_EQ(s.View(), "first");
+  Close(f);
+  EXPECT_EQ(f.data.capacity(), std::string().capacity()) << "its memory was kept";
+  Reset(f);
+  EXPECT_EQ(f.data, big) << "without a limit the whole file";
 }
 
 }  // namespace

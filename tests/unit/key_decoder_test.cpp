@@ -28,6 +28,12 @@ std::string X(uint8_t scan_code) { return std::string(1, '\0') + static_cast<cha
 const std::string U(1, static_cast<char>(kUnmappedKey));
 std::string B(int byte) { return std::string(1, static_cast<char>(byte)); }
 const std::string kEscKey = "\x1b";
+// Each character with an Esc before it: Alt with the key, as terminals send it.
+std::string Alt(std::string_view chars) {
+  std::string out;
+  for (char c : chars) out += std::string("\x1b") + c;
+  return out;
+}
 
 std::string Hex(const std::string& s) {
   std::string out;
@@ -82,25 +88,47 @@ TEST(KeyDecoderTest, TableOfByteSequences) {
       {"lone Esc after the silence", {{0, "\x1b"}}, kEscKey, false, kEscTimeoutMs},
       {"lone Esc not decided before the silence", {{0, "\x1b"}}, "", false, kEscTimeoutMs - 1},
       {"Esc Esc", {{0, "\x1b\x1b"}}, "\x1b\x1b"},
-      {"Esc and a letter together", {{0, "\x1bq"}}, "\x1bq"},
-      {"Esc then a letter 10 ms later",
-       {{0, "\x1b"}, {10, "a"}},
-       "\x1b"
-       "a"},
+      {"Esc then a letter 10 ms later is Alt with it", {{0, "\x1b"}, {10, "a"}}, X(30)},
       {"Esc then a letter 100 ms later",
        {{0, "\x1b"}, {100, "a"}},
        "\x1b"
        "a"},
       {"Esc then Enter", {{0, "\x1b\r"}}, "\x1b\r"},
-      {"Esc then a Hebrew letter", {{0, "\x1b\xd7\x90"}}, kEscKey + B(0x80)},
+      {"Esc then a letter after the silence",
+       {{0, "\x1b"}, {kEscTimeoutMs, "a"}},
+       "\x1b"
+       "a"},
+      {"Esc then a Hebrew letter 100 ms later",
+       {{0, "\x1b"}, {100, "\xd7\x90"}},
+       kEscKey + B(0x80)},
+
+      // Alt with a key, as terminals send it (Esc and the key): 0 and the PC's
+      // Alt scan code.
+      {"Alt+Q Alt+P Alt+A Alt+L Alt+Z Alt+M",
+       {{0, Alt("qpalzm")}},
+       X(16) + X(25) + X(30) + X(38) + X(44) + X(50)},
+      {"Alt+X and Alt+Shift+X", {{0, Alt("xX")}}, X(45) + X(45)},
+      {"Alt+1 Alt+9 Alt+0 Alt+- Alt+=",
+       {{0, Alt("190-=")}},
+       X(120) + X(128) + X(129) + X(130) + X(131)},
+      {"Alt+Shift+1 and Alt+Shift+9 as their keys", {{0, Alt("!(")}}, X(120) + X(128)},
+      {"Alt+Space is a space", {{0, "\x1b "}}, " "},
+      {"Alt with a key a PC gives nothing for", {{0, Alt(";/") + csi}}, ""},
+      {"Alt with Hebrew letters: the keys they are on",
+       {{0, "\x1b\xd7\xa9\x1b\xd7\x90\x1b\xd7\xa6"}},
+       X(30) + X(20) + X(50)},
+      {"Alt with a Hebrew letter on a key without an Alt code", {{0, "\x1b\xd7\xaa"}}, ""},
+      {"Alt with an emoji gives nothing", {{0, "\x1b\xf0\x9f\x98\x80"}}, ""},
+      {"Esc then a byte no character starts with", {{0, "\x1b\xff"}}, kEscKey + U},
+      {"Esc then a cut-off character", {{0, "\x1b\xd7"}}, kEscKey + U},
 
       // Half sequences followed by silence give their bytes as keys.
-      {"Esc [ then silence", {{0, csi}}, "\x1b["},
-      {"Esc O then silence", {{0, ss3}}, "\x1bO"},
+      {"Esc [ then silence: Alt+[, nothing", {{0, csi}}, ""},
+      {"Esc O then silence: Alt+O", {{0, ss3}}, X(24)},
       {"Esc [ 1 ; 5 then silence", {{0, csi + "1;5"}}, "\x1b[1;5"},
       {"Esc [ [ then silence", {{0, csi + "["}}, "\x1b[["},
-      {"sequence resumed after the silence", {{0, csi}, {45, "6~"}}, "\x1b[6~"},
-      {"sequence broken by Esc", {{0, csi + csi + "A"}}, "\x1b[" + X(72)},
+      {"sequence resumed after the silence", {{0, csi}, {45, "6~"}}, "6~"},
+      {"sequence broken by Esc", {{0, csi + csi + "A"}}, X(72)},
       {"sequence broken by Enter", {{0, csi + "1\r"}}, "\x1b[1\r"},
 
       // Sequences split across reads but quick.
@@ -223,12 +251,12 @@ TEST(KeyDecoderTest, DeadlineOfAHeldBackEsc) {
   EXPECT_EQ(d.DeadlineMs(), 1000 + kEscTimeoutMs);
   EXPECT_GE(kEscTimeoutMs, 25);
   EXPECT_LE(kEscTimeoutMs, 50);
-  d.Feed("[", 1010, keys);  // the silence is counted from the last byte
+  d.Feed("O", 1010, keys);  // the silence is counted from the last byte
   EXPECT_EQ(d.DeadlineMs(), 1010 + kEscTimeoutMs);
   d.Tick(1010 + kEscTimeoutMs - 1, keys);
   EXPECT_EQ(keys, "");
   d.Tick(1010 + kEscTimeoutMs, keys);
-  EXPECT_EQ(keys, "\x1b[");
+  EXPECT_EQ(keys, X(24));  // Alt+O
   EXPECT_EQ(d.DeadlineMs(), -1);
 }
 

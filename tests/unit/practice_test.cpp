@@ -59,6 +59,25 @@ std::string Lines(int from, int to) {
   return s;
 }
 
+// UTF-8 text as UTF-16 with its byte order mark.
+std::string Utf16(std::string_view utf8, bool big_endian) {
+  std::string out = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+  for (std::size_t i = 0; i < utf8.size();) {
+    char32_t cp = DecodeUtf8(utf8, i);
+    auto unit = [&](char32_t u) {
+      char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+      out += big_endian ? std::string{hi, lo} : std::string{lo, hi};
+    };
+    if (cp >= 0x10000) {
+      unit(0xD800 + ((cp - 0x10000) >> 10));
+      unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      unit(cp);
+    }
+  }
+  return out;
+}
+
 std::vector<std::string> LineList(int from, int to) {
   std::vector<std::string> v;
   for (int n = from; n <= to; ++n) v.push_back("line " + std::to_string(n));
@@ -132,6 +151,35 @@ TEST_F(PracticeTest, ReaderOnSmallFiles) {
        {long_hebrew_visual}},
       {"UTF-8 mixed line", 2, "שלום, world 123!\r\n", {"!world 123 ,\x8D\x85\x8C\x99"}},
       {"UTF-8 English: a character outside the code page", 1, "café\r\n", {"caf\xFE"}},
+      {"damaged UTF-8: each invalid piece a block, the rest read",
+       2,
+       "של\xFFום עולם\r\nאב\xD7\r\n",
+       {"\x8D\x8C\x85\x92 \x8D\x85\xFE\x8C\x99", "\xFE\x81\x80"}},
+      {"UTF-16 little-endian with its byte order mark",
+       2,
+       Utf16("שלום\r\nab\r\n", false),
+       {"\x8D\x85\x8C\x99", "ab"}},
+      {"UTF-16 big-endian with its byte order mark, English",
+       1,
+       Utf16("abc\ndef\r\n", true),
+       {"abc", "def"}},
+      {"invisible marks and Hebrew points left out",
+       2,
+       "\u200Fשָׁלוֹם\u200E \u202Bעוֹלָם\u202C\uFEFF\r\n",
+       {"\x8D\x8C\x85\x92 \x8D\x85\x8C\x99"}},
+      {"marks and points do not count among the 42",
+       1,
+       std::string("\u200E\u200E\u200E") + fifty + "\r\n",
+       {fifty.substr(0, 42)}},
+      {"an emoji stays a block",
+       1,
+       "ab😀c\r\n",
+       {"ab\xFE"
+        "c"}},
+      {"beyond the first 64 KB nothing is read",
+       1,
+       "a\r\n" + std::string(70000, 'x') + "\r\nb\r\n",
+       {"a", std::string(42, 'x')}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -141,7 +189,7 @@ TEST_F(PracticeTest, ReaderOnSmallFiles) {
     std::string name = k.engheb == 1 ? "fl1.eng" : "fl1.heb";
     WriteFile(name, k.bytes);
     Assign(SOURCEFILE, name);
-    Reset(SOURCEFILE);
+    Reset(SOURCEFILE, kPracticeFileBytes);  // as page 414 opens it
     ASSERT_EQ(IOResult(), 0);
     ReadPracticeLines();
     EXPECT_EQ(IOResult(), 0);

@@ -23,6 +23,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "console/cp862.hpp"
 #include "machine/crt.hpp"
@@ -62,6 +64,10 @@ class TerminalPlatformTest : public ::testing::Test {
     had_tmux_ = getenv("TMUX") != nullptr;
     setenv("TERM", "xterm-256color", 1);
     unsetenv("TMUX");
+    for (const char* name : {"LINES", "COLUMNS"}) {
+      if (const char* v = getenv(name)) saved_size_env_.emplace_back(name, v);
+      unsetenv(name);
+    }
 
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
     if (master_ < 0) GTEST_SKIP() << "no pseudo-terminals on this machine";
@@ -111,6 +117,9 @@ class TerminalPlatformTest : public ::testing::Test {
       unsetenv("TERM");
     }
     if (had_tmux_) setenv("TMUX", saved_tmux_.c_str(), 1);
+    unsetenv("LINES");
+    unsetenv("COLUMNS");
+    for (const auto& [name, value] : saved_size_env_) setenv(name.c_str(), value.c_str(), 1);
   }
 
   void ReadLoop() {
@@ -195,6 +204,7 @@ class TerminalPlatformTest : public ::testing::Test {
 
  private:
   std::string saved_term_, saved_tmux_;
+  std::vector<std::pair<std::string, std::string>> saved_size_env_;
   bool had_term_ = false, had_tmux_ = false;
   std::thread reader_, watchdog_;
   std::mutex done_mutex_;
@@ -670,7 +680,10 @@ TEST_F(TerminalPlatformTest, StopSignalsEndEveryWait) {
   struct Case {
     int sig;
     const char* wait;
-  } cases[] = {{SIGTERM, "ReadKey"}, {SIGHUP, "KeyPressed"}, {SIGINT, "Delay"}};
+  } cases[] = {{SIGTERM, "ReadKey"}, {SIGHUP, "KeyPressed"},    {SIGINT, "Delay"},
+               {SIGQUIT, "ReadKey"}, {SIGPIPE, "KeyPressed"},   {SIGUSR1, "Delay"},
+               {SIGUSR2, "ReadKey"}, {SIGALRM, "KeyPressed"},   {SIGXCPU, "Delay"},
+               {SIGXFSZ, "ReadKey"}, {SIGVTALRM, "KeyPressed"}, {SIGPROF, "Delay"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(strsignal(c.sig)) + " in " + c.wait);
     tp_ = std::make_unique<TerminalPlatform>(con_, slave_, slave_);
@@ -762,6 +775,122 @@ TEST_F(TerminalPlatformTest, SmallTerminalShowsTheMessageUntilResized) {
   SetSize(80, 25);
   kill(getpid(), SIGWINCH);
   EXPECT_TRUE(AwaitOutput("course screen", base)) << "screen not back after the resize";
+}
+
+TEST_F(TerminalPlatformTest, TheSizeComesFromTheKernelThenTheEnvironmentThenTheTerminal) {
+  struct Case {
+    const char* name;
+    int kernel_cols, kernel_rows;
+    const char *lines, *columns;  // nullptr: not set
+    const char* answer;           // the terminal's answer to the size question; nullptr: none
+    bool asks;                    // the terminal is asked for its size
+    bool fits;                    // the course is drawn (else the too-small message)
+    const char* request;          // the window size asked for; nullptr: none
+  } cases[] = {
+      {"stale LINES and COLUMNS", 80, 25, "24", "80", nullptr, false, true, nullptr},
+      {"the kernel says too small", 80, 24, "25", "80", nullptr, false, false, "\x1b[8;25;80t"},
+      {"no kernel size: the environment", 0, 0, "30", "100", nullptr, false, true, nullptr},
+      {"no kernel size, no environment: the terminal answers", 0, 0, nullptr, nullptr,
+       "\x1b[24;80R", true, false, "\x1b[8;25;80t"},
+      {"a key typed before the answer", 0, 0, nullptr, nullptr, "k\x1b[25;80R", true, true,
+       nullptr},
+      {"no answer: assumed to fit", 0, 0, nullptr, nullptr, nullptr, true, true, nullptr},
+      {"a bad environment: the terminal asked", 0, 0, "x", "80", "\x1b[40;132R", true, true,
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetSize(c.kernel_cols, c.kernel_rows);
+    c.lines ? setenv("LINES", c.lines, 1) : unsetenv("LINES");
+    c.columns ? setenv("COLUMNS", c.columns, 1) : unsetenv("COLUMNS");
+    std::size_t base = OutputSize();
+    tp_ = std::make_unique<TerminalPlatform>(con_, slave_, slave_);
+    tp_->SetKeyPollWait(kLoopWaitMicros);
+    con_.GotoXY(1, 1);
+    con_.Write("sized");
+    // The terminal's side: answers the question once it is asked.
+    std::thread terminal([&] {
+      if (c.answer == nullptr) return;
+      for (auto t0 = Clock::now(); MsSince(t0) < 2000; std::this_thread::sleep_for(1ms)) {
+        if (Output().find(kAskSize, base) == std::string::npos) continue;
+        Type(c.answer);
+        return;
+      }
+    });
+    auto t0 = Clock::now();
+    tp_->KeyPressed();
+    double start_ms = MsSince(t0);
+    terminal.join();
+    int rows = c.kernel_rows, cols = c.kernel_cols;
+    if (c.answer) std::sscanf(std::strchr(c.answer, '['), "[%d;%dR", &rows, &cols);
+    const std::string shown = c.fits ? std::string("sized") : TooSmallMessage(cols, rows);
+    ASSERT_TRUE(AwaitOutput(shown, base));
+    std::string o = Output().substr(base);
+    EXPECT_EQ(o.find(kAskSize) != std::string::npos, c.asks);
+    std::size_t at = o.find("\x1b[8;");
+    if (c.request)
+      EXPECT_EQ(o.find(c.request), at) << "asked for another size, or not at all";
+    else
+      EXPECT_EQ(at, std::string::npos) << "a window size was asked for";
+    if (c.asks && c.answer == nullptr) {
+      EXPECT_GE(start_ms, 200) << "gave up on the answer too soon";
+      EXPECT_LT(start_ms, 1000) << "waited too long for an answer";
+    }
+    if (std::string(c.answer ? c.answer : "").starts_with("k")) {
+      EXPECT_EQ(tp_->ReadKey(), 'k') << "the key typed with the answer was lost";
+    }
+    tp_->Restore();
+  }
+  unsetenv("LINES");
+  unsetenv("COLUMNS");
+  SetSize(80, 25);
+}
+
+TEST_F(TerminalPlatformTest, APasteKeepsFifteenKeysAndEscAfterItActsNext) {
+  Begin();
+  Type(std::string(100, 'x'));
+  Settle();
+  tp_->KeyPressed();
+  EXPECT_EQ(tp_->ReadKey(), 'x');
+  EXPECT_EQ(tp_->ReadKey(), 'x');
+  Type("\x1b");
+  tp_->Delay(2 * kEscTimeoutMs);  // the course's tone for a wrong key
+  EXPECT_EQ(tp_->ReadKey(), 27) << "Esc waited behind the rest of the paste";
+  EXPECT_FALSE(tp_->KeyPressed());
+  // Typed keys that fit are all kept.
+  Type("ab");
+  Settle();
+  EXPECT_EQ(tp_->ReadKey(), 'a');
+  EXPECT_EQ(tp_->ReadKey(), 'b');
+  int n = 0;
+  Type(std::string(40, 'y'));
+  Settle();
+  while (tp_->KeyPressed()) {
+    tp_->ReadKey();
+    ++n;
+  }
+  EXPECT_EQ(n, 15);
+}
+
+TEST_F(TerminalPlatformTest, AfterSigcontTheTerminalIsTakenOverAgainAndRedrawn) {
+  con_.GotoXY(1, 1);
+  con_.Write("before the stop");
+  ASSERT_TRUE(AwaitOutput("before the stop"));
+  Settle();
+  // What a shell does while the program is stopped: its own modes back.
+  ASSERT_EQ(tcsetattr(slave_, TCSANOW, &before_), 0);
+  std::size_t base = OutputSize();
+  kill(getpid(), SIGCONT);
+  ASSERT_TRUE(AwaitOutput("before the stop", base)) << "the screen was not drawn again";
+  std::string o = Output().substr(base);
+  EXPECT_NE(o.find("\x1b[?1049h"), std::string::npos) << "no alternate screen again";
+  EXPECT_NE(o.find("\x1b[?7l"), std::string::npos) << "autowrap not off again";
+  EXPECT_LT(o.find("\x1b[?1049h"), o.find("before the stop"));
+  struct termios now {};
+  ASSERT_EQ(tcgetattr(slave_, &now), 0);
+  EXPECT_EQ(now.c_lflag & (ICANON | ECHO), 0u) << "not in raw mode again";
+  Type("k");
+  EXPECT_EQ(tp_->ReadKey(), 'k');
 }
 
 }  // namespace
