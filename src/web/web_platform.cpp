@@ -9,9 +9,9 @@ namespace {
 dk::web::WebPlatform* g_platform = nullptr;
 
 // clang-format off
-// Resolves after ms milliseconds (never when ms < 0) or, with wake_on_key, at the
-// next key the page queues, whichever comes first: one promise, one timer.
-EM_ASYNC_JS(void, dk_js_wait, (double ms, int wake_on_key), {
+// Resolves after ms milliseconds (never when ms < 0) or at the next key the page
+// queues, whichever comes first: one promise, one timer.
+EM_ASYNC_JS(void, dk_js_wait, (double ms), {
   await new Promise((resolve) => {
     let timer = 0;
     const done = () => {
@@ -20,7 +20,7 @@ EM_ASYNC_JS(void, dk_js_wait, (double ms, int wake_on_key), {
       resolve();
     };
     if (ms >= 0) timer = setTimeout(done, ms);
-    if (wake_on_key) Module.dkWake = done;
+    Module.dkWake = done;
   });
 });
 
@@ -70,8 +70,20 @@ WebPlatform::WebPlatform(Console& con) : con_(con) { g_platform = this; }
 
 void WebPlatform::PushKey(std::string_view bytes) {
   if (bytes.empty()) return;
-  for (char c : bytes) keys_.push_back(static_cast<uint8_t>(c));
+  double now = emscripten_get_now();
+  keys_.Add(bytes, static_cast<int64_t>(now));
+  UpdateTone(now);
   dk_js_wake();
+}
+
+void WebPlatform::UpdateTone(double now_ms) {
+  int hz = keys_.ToneHz(static_cast<int64_t>(now_ms), course_hz_);
+  if (hz == sounding_hz_) return;
+  sounding_hz_ = hz;
+  if (hz > 0)
+    dk_js_sound(hz);
+  else
+    dk_js_no_sound();
 }
 
 bool WebPlatform::ScreenBlinks() const {
@@ -106,38 +118,45 @@ void WebPlatform::Present(bool cursor_shown) {
 void WebPlatform::Wait(double deadline_ms, bool wake_on_key, bool cursor_shown) {
   for (double slack = 0;; slack = kTimerSlackMs) {
     Present(cursor_shown);
-    if (wake_on_key && !keys_.empty()) return;
     double now = emscripten_get_now();
+    UpdateTone(now + slack);
+    if (wake_on_key && !keys_.Empty()) return;
     if (deadline_ms >= 0 && now + slack >= deadline_ms) return;
     double until = deadline_ms;
-    if (cursor_shown || ScreenBlinks()) {
-      double blink = NextBlinkChange(now + kTimerSlackMs) - kTimerSlackMs / 2;
-      if (until < 0 || blink < until) until = blink;
-    }
-    dk_js_wait(until < 0 ? -1.0 : until - now, wake_on_key ? 1 : 0);
+    auto earlier = [&until](double t) {
+      if (until < 0 || t < until) until = t;
+    };
+    if (cursor_shown || ScreenBlinks())
+      earlier(NextBlinkChange(now + kTimerSlackMs) - kTimerSlackMs / 2);
+    if (sounding_hz_ != course_hz_) earlier(static_cast<double>(keys_.BeepUntilMs()));
+    dk_js_wait(until < 0 ? -1.0 : until - now);
   }
 }
 
 uint8_t WebPlatform::ReadKey() {
-  if (keys_.empty()) Wait(-1, true, true);
-  uint8_t b = keys_.front();
-  keys_.pop_front();
-  return b;
+  if (keys_.Empty()) Wait(-1, true, true);
+  return keys_.Take();
 }
 
 bool WebPlatform::KeyPressed() {
-  if (!keys_.empty()) return true;
+  if (!keys_.Empty()) return true;
   if (poll_wait_us_ > 0) Wait(emscripten_get_now() + poll_wait_us_ / 1000.0, true, true);
-  return !keys_.empty();
+  return !keys_.Empty();
 }
 
 void WebPlatform::SetKeyPollWait(int microseconds) {
   poll_wait_us_ = microseconds < 0 ? 0 : microseconds;
 }
 
-void WebPlatform::Sound(int hz) { dk_js_sound(hz); }
+void WebPlatform::Sound(int hz) {
+  course_hz_ = hz > 0 ? hz : 0;
+  UpdateTone(emscripten_get_now());
+}
 
-void WebPlatform::NoSound() { dk_js_no_sound(); }
+void WebPlatform::NoSound() {
+  course_hz_ = 0;
+  UpdateTone(emscripten_get_now());
+}
 
 void WebPlatform::Delay(int ms) { Wait(emscripten_get_now() + ms, false, false); }
 

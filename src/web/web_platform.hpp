@@ -6,11 +6,11 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <string_view>
 #include <vector>
 
 #include "console/console.hpp"
+#include "machine/key_buffer.hpp"
 #include "machine/platform.hpp"
 #include "raster/raster.hpp"
 
@@ -33,24 +33,28 @@ class WebPlatform : public Platform {
   TimeOfDay GetTime() override;
   void Bell() override;
 
-  // Queues the bytes of one key press and ends a wait for a key.
+  // Puts the bytes of one key press into the PC's key buffer (a key that does not
+  // fit is dropped with its beep) and ends a wait for a key.
   void PushKey(std::string_view bytes);
   // True when a key byte is waiting.
-  bool HasKey() const { return !keys_.empty(); }
-  void DropKeys() { keys_.clear(); }
+  bool HasKey() const { return !keys_.Empty(); }
+  void DropKeys() { keys_.Clear(); }
   // Draws what changed on the console since the last frame into the canvas.
   void Present(bool cursor_shown);
 
  private:
   // Shows the console and suspends until the page clock reaches deadline_ms (none
-  // when negative) or, with wake_on_key, a key is queued; wakes only for the blink
-  // phases of what is on the screen.
+  // when negative) or, with wake_on_key, a key is queued; wakes otherwise only for
+  // the blink phases of what is on the screen and the end of a key buffer beep.
   void Wait(double deadline_ms, bool wake_on_key, bool cursor_shown);
   bool ScreenBlinks() const;
+  // Sounds what the course asks for, or the key buffer's beep over it.
+  void UpdateTone(double now_ms);
 
   Console& con_;
   raster::Raster raster_;
-  std::deque<uint8_t> keys_;
+  KeyBuffer keys_;
+  int course_hz_ = 0, sounding_hz_ = 0;
   int poll_wait_us_ = 0;
   std::vector<uint8_t> rgba_;
 };

@@ -21,6 +21,25 @@ END_MARK = ":סמ לוגרת םויס"             # "end of exercise no."
 ENDED_MARK = "The course has ended."
 
 
+TONE_SPY = """
+    window.dkTones = [];
+    const start = OscillatorNode.prototype.start;
+    OscillatorNode.prototype.start = function (...a) {
+      window.dkTones.push(['start', this.type]);
+      return start.apply(this, a);
+    };
+    const stop = OscillatorNode.prototype.stop;
+    OscillatorNode.prototype.stop = function (...a) {
+      window.dkTones.push(['stop']);
+      return stop.apply(this, a);
+    };
+    const set = AudioParam.prototype.setValueAtTime;
+    AudioParam.prototype.setValueAtTime = function (v, t) {
+      window.dkTones.push(['hz', v]);
+      return set.call(this, v, t);
+    };"""
+
+
 def cells(lines, row, col, n):
     line = lines[row - 1] if len(lines) >= row else ""
     return line[col - 1:col - 1 + n].ljust(n)
@@ -239,23 +258,7 @@ def test_idle_at_the_menu_only_the_blink_timer_runs(page):
 def test_a_refused_menu_key_sounds_the_tone_through_web_audio(page):
     # Every oscillator the page starts, with the frequencies it is given, recorded
     # from before the page's scripts run.
-    page.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": """
-        window.dkTones = [];
-        const start = OscillatorNode.prototype.start;
-        OscillatorNode.prototype.start = function (...a) {
-          window.dkTones.push(['start', this.type]);
-          return start.apply(this, a);
-        };
-        const stop = OscillatorNode.prototype.stop;
-        OscillatorNode.prototype.stop = function (...a) {
-          window.dkTones.push(['stop']);
-          return stop.apply(this, a);
-        };
-        const set = AudioParam.prototype.setValueAtTime;
-        AudioParam.prototype.setValueAtTime = function (v, t) {
-          window.dkTones.push(['hz', v]);
-          return set.call(this, v, t);
-        };"""})
+    page.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": TONE_SPY})
     page.open()
     page.wait_screen("main_menu.txt")
     assert page.js("return window.dkTones") == []
@@ -264,6 +267,36 @@ def test_a_refused_menu_key_sounds_the_tone_through_web_audio(page):
     page.wait_until(lambda: page.js("return window.dkTones.length >= 3"), what="the tone")
     assert page.js("return window.dkTones") == [["start", "square"], ["hz", 300], ["stop"]]
     page.wait_screen("main_menu.txt")
+
+
+def test_keys_beyond_the_key_buffer_are_dropped_with_a_beep(page):
+    page.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": TONE_SPY})
+    page.open()
+    page.wait_screen("main_menu.txt")
+    # Refused keys: each sounds 100 ms, so keys sent at once wait in the PC's buffer
+    # of 15; the ones that do not fit are dropped with its short high beep.
+    for _ in range(25):
+        page.driver.execute_cdp_cmd("Input.dispatchKeyEvent", {
+            "type": "keyDown", "code": "KeyX", "key": "x", "text": "x",
+            "windowsVirtualKeyCode": 88})
+    page.wait_until(lambda: ["hz", 2000] in page.js("return window.dkTones"), timeout=3,
+                    what="the key buffer's beep")
+    # The kept keys are refused, then the menu waits in silence.
+    seen = {"n": -1, "since": time.monotonic()}
+
+    def settled():
+        n = page.js("return window.dkTones.length")
+        if n != seen["n"]:
+            seen["n"], seen["since"] = n, time.monotonic()
+        return time.monotonic() - seen["since"] > 0.5
+    page.wait_until(settled, timeout=8, what="silence")
+    tones = page.js("return window.dkTones")
+    # A refusal takes a key and, when another waits, that one too (FUNKEY): the 25
+    # keys would give 13 refusals with none dropped.
+    refusals = sum(1 for t in tones if t[0] == "start")
+    assert 3 <= refusals <= 12 and tones[-1] == ["stop"], tones
+    page.keys("1")
+    page.wait_screen("lesson_382.txt")
 
 
 def test_a_file_dropped_on_the_page_is_taken(page):
