@@ -203,7 +203,7 @@ void RunSequenceDrills(test::ScriptPlatform& keys, int drills, bool count_cells,
   for (int d = 0; d < drills; ++d) {
     test::ResetSharedState();
     keys.Clear();
-    keys.polls_before_stroke = 1;  // one idle pass, then the key
+    keys.wait_before_stroke_ns = 30'000'000;  // one idle pass and a half, then the key
     RandSeed = 2000u + static_cast<uint32_t>(d);
     EXECNUM = static_cast<Integer>(1 + d % 2);
     SIDE = d % 2 ? "L" : "R";

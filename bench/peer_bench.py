@@ -11,8 +11,9 @@ through a comparable task:
     screen update (median and 99th percentile);
   - idle: CPU share of a core and wake-ups per second over --idle seconds at a
     menu and inside the exercise, waiting for a key;
-  - start-up: time from the spawn to the first complete screen (its text arrived
-    and then nothing for --quiet seconds), peak resident memory;
+  - start-up: time from the spawn to the first complete screen (the last byte of
+    the first drawing that holds the screen's marks), the CPU by that moment, peak
+    resident memory;
   - screen change: bytes and time of a page change (the course: a text page to
     the next and back; gtypist: tutorial page to tutorial page; typespeed: its main
     menu to its rules menu and back).
@@ -20,9 +21,10 @@ through a comparable task:
 CPU is the program's own, all threads, from /proc/<pid>/task/*/schedstat; a
 wake-up is a voluntary context switch of one of its threads (it slept and woke). The CPU
 and bytes of a key are counted from just before the key is written until
---quiet seconds after its update, less the idle cost of the same exercise over
-that window (typespeed's words fly while it waits, gtypist's cursor flashes,
-the course counts its idle passes). Prints one table: absolute figures, the
+--quiet seconds after its update, less the program's idle cost in the same
+exercise (measured while it waits there) over that window: typespeed's words fly
+while it waits, gtypist's cursor flashes. A floor program that reads each key
+and writes an update of the course's size is typed to beside them. Prints one table: absolute figures, the
 ratios course/peer, and the targets. Not a test: nothing passes or fails.
 
   python3 bench/peer_bench.py --exe build/daktilorama --data build/data
@@ -348,14 +350,20 @@ class KeyLog:
                           "latency_s": None if last is None else last - p1.t})
         return last is not None
 
-    def summary(self):
+    def summary(self, idle=None):
+        """The figures; a key's CPU and bytes less the program's idle cost over its
+        window: the rates of `idle` (its idle figures in the same exercise) when
+        given, else those of the gaps between its keys."""
         k = self.keys
         if not k:
             return {}
         lat = sorted(x["latency_s"] * 1000 for x in k if x["latency_s"] is not None)
-        t = self.gap["seconds"]
-        cpu_rate = self.gap["cpu_s"] / t if t > 0 else 0.0
-        byte_rate = self.gap["bytes"] / t if t > 0 else 0.0
+        if idle:
+            cpu_rate, byte_rate = idle["cpu_s"] / idle["seconds"], idle["bytes"] / idle["seconds"]
+        else:
+            t = self.gap["seconds"]
+            cpu_rate = self.gap["cpu_s"] / t if t > 0 else 0.0
+            byte_rate = self.gap["bytes"] / t if t > 0 else 0.0
         net_cpu = [x["cpu_s"] - cpu_rate * x["seconds"] for x in k]
         net_bytes = [x["bytes"] - byte_rate * x["seconds"] for x in k]
         return {
@@ -389,11 +397,18 @@ def summarize_changes(got):
             "ms_median": statistics.median(g["ms"] for g in got)}
 
 
-def first_screen(s, markers, quiet, timeout):
-    """Time from the spawn to the last byte of the burst that brought all markers."""
+def first_screen(s, markers, timeout):
+    """(seconds, CPU ms) from the spawn to the first complete screen: the last byte
+    of the output that brought the last of the markers, with the chunks right
+    behind it (one drawing split by the pseudo-terminal, less than 1 ms apart), and
+    the program's CPU at that moment. What comes later, such as a blink phase of a
+    prompt, is not part of it."""
     s.wait_screen(lambda sc: all(any(m in l for l in sc.lines()) for m in markers), timeout, markers)
-    s.burst(quiet, quiet)
-    return s.last_byte - s.t_spawn
+    cpu = sum(ns for ns, _ in threads(s.pid).values()) / 1e6
+    last = s.last_byte
+    while s.read(0.001):
+        last = s.last_byte
+    return last - s.t_spawn, cpu
 
 
 def environment(extra=None):
@@ -432,7 +447,7 @@ class Course:
         return s.wait_exit(3)
 
     def start_time(self, s):
-        return first_screen(s, self.MARKERS, self.a.quiet, self.a.timeout)
+        return first_screen(s, self.MARKERS, self.a.timeout)
 
     # The phases of the run (see Run below). Text page to text page: the second
     # and third page of the introduction, back and forth.
@@ -524,7 +539,7 @@ class Gtypist:
         return s.wait_exit(2)
 
     def start_time(self, s):
-        return first_screen(s, self.MARKERS, self.a.quiet, self.a.timeout)
+        return first_screen(s, self.MARKERS, self.a.timeout)
 
     # The tutorial pages: the first, then page to page; the last goes back to the menu.
     def to_changes(self, s):
@@ -582,7 +597,8 @@ class Typespeed:
     def start_time(self, s):
         """Spawn to the complete menu, less the one second typespeed sleeps on
         purpose after its banner (sleep(1); the timer's slack, some 0.05 ms, stays in)."""
-        return first_screen(s, self.MARKERS, self.a.quiet, self.a.timeout) - 1.0
+        t, cpu = first_screen(s, self.MARKERS, self.a.timeout)
+        return t - 1.0, cpu
 
     def words(self, sc):
         """(column, word) of the words flying on rows 1..22."""
@@ -635,18 +651,23 @@ class Typespeed:
 
 # ------------------------------------------------------------------ the run
 
-def run_all(progs, a):
+def run_all(progs, a, floor=None):
     """The programs side by side, each phase for all of them over the same time,
     so that what else the machine does falls on all alike: start, idle at a menu,
     screen changes, idle in the exercise, then the typed keys in turn, one key to
-    each program at a time."""
+    each program (and to the floor program, when given) at a time."""
     results = {p.name: {} for p in progs}
     sessions = {}
+    typed = list(progs) + ([floor] if floor else [])
     try:
         for p in progs:
             sessions[p.name] = p.spawn()
             p.start_time(sessions[p.name])
         live = list(sessions.values())
+        if floor:
+            sessions[floor.name] = floor.spawn()
+            floor.start_time(sessions[floor.name])
+            results[floor.name] = {"idle_exercise": {"cpu_s": 0.0, "bytes": 0, "seconds": 1.0}}
         pump(live, 0.5)
         for p in progs:
             results[p.name]["libraries_start"] = len(libraries(sessions[p.name].pid))
@@ -669,15 +690,15 @@ def run_all(progs, a):
         for p, d in zip(progs, idle_all(live, a.idle)):
             results[p.name]["idle_exercise"] = d
         print("  typing ...", file=sys.stderr, flush=True)
-        logs = {p.name: KeyLog() for p in progs}
-        gens = {p.name: p.typing(sessions[p.name]) for p in progs}
-        while any(len(logs[p.name].keys) < a.keys for p in progs):
-            for p in progs:
+        logs = {p.name: KeyLog() for p in typed}
+        gens = {p.name: p.typing(sessions[p.name]) for p in typed}
+        while any(len(logs[p.name].keys) < a.keys for p in typed):
+            for p in typed:
                 if len(logs[p.name].keys) < a.keys:
                     logs[p.name].measure(sessions[p.name], next(gens[p.name]), a.quiet)
-        for p in progs:
+        for p in typed:
             s, r = sessions[p.name], results[p.name]
-            r["keys"] = logs[p.name].summary()
+            r["keys"] = logs[p.name].summary(r["idle_exercise"])
             r["hwm_kb_before_tone"] = status(s.pid, "VmHWM")
         for p in progs:
             p.after(sessions[p.name], results[p.name])
@@ -716,8 +737,9 @@ def measure_starts(progs, runs):
             times, cpu, hwm, failures = out[p.name]
             s = p.spawn()
             try:
-                times.append(p.start_time(s) * 1000)
-                cpu.append(sum(ns for ns, _ in threads(s.pid).values()) / 1e6)
+                t, c = p.start_time(s)
+                times.append(t * 1000)
+                cpu.append(c)
                 hwm.append(status(s.pid, "VmHWM"))
                 p.quit(s)
             except RuntimeError:
@@ -728,7 +750,8 @@ def measure_starts(progs, runs):
 
 
 class Floor:
-    """A program that writes the course's first-screen marks and nothing else."""
+    """A program that writes the course's first-screen marks, then answers every
+    key with an update of the course's size (a cursor move, a mark and the pointer)."""
     name = "floor"
 
     def __init__(self, a, exe):
@@ -744,7 +767,14 @@ class Floor:
         return s.wait_exit(2)
 
     def start_time(self, s):
-        return first_screen(s, Course.MARKERS, self.a.quiet, self.a.timeout)
+        return first_screen(s, Course.MARKERS, self.a.timeout)
+
+    def typing(self, s):
+        """The course's practice characters, answered with an update of the course's size."""
+        while True:
+            for line in PRACTICE:
+                for ch in line:
+                    yield ch.encode()
 
 
 def fmt(v, digits):
@@ -784,10 +814,10 @@ def main():
             progs += [Gtypist(a, work), Typespeed(a, work)]
         if a.only:
             progs = [p for p in progs if p.name in a.only.split(",")]
-        print("measuring %s side by side ..." % ", ".join(p.name for p in progs), file=sys.stderr, flush=True)
-        results = run_all(progs, a)
         floor_exe = a.floor or os.path.join(os.path.dirname(os.path.abspath(a.exe)), "bench", "bench_floor")
         floor = [Floor(a, floor_exe)] if os.access(floor_exe, os.X_OK) else []
+        print("measuring %s side by side ..." % ", ".join(p.name for p in progs), file=sys.stderr, flush=True)
+        results = run_all(progs, a, floor[0] if floor else None)
         print("timing starts ...", file=sys.stderr, flush=True)
         starts = measure_starts(progs + floor, a.starts)
         for name, (times, cpu, hwm, failures) in starts.items():
@@ -816,17 +846,17 @@ def report(a, results):
         return statistics.median(v) if v else None
 
     rows = [
-        ("key: CPU us per typed key", lambda n: get(n, "keys", "cpu_us"), 1, "<=50, < peers"),
+        ("key: CPU us per typed key", lambda n: get(n, "keys", "cpu_us"), 1, "<=45, < peers"),
         ("key: bytes per typed key", lambda n: get(n, "keys", "bytes"), 1, "<=30, < peers"),
         ("key: key to screen, median ms", lambda n: get(n, "keys", "latency_ms_median"), 3, ""),
         ("key: key to screen, 99th percentile ms", lambda n: get(n, "keys", "latency_ms_p99"), 3, ""),
-        ("idle at a menu: CPU % of a core", lambda n: get(n, "idle_menu", "cpu_pct"), 4, "<=0.05"),
-        ("idle at a menu: wake-ups per s", lambda n: get(n, "idle_menu", "wakeups_per_s"), 1, "<=4"),
+        ("idle at a menu: CPU % of a core", lambda n: get(n, "idle_menu", "cpu_pct"), 4, "<=0.03"),
+        ("idle at a menu: wake-ups per s", lambda n: get(n, "idle_menu", "wakeups_per_s"), 1, "3.75: one per blink phase"),
         ("idle at a menu: bytes per s", lambda n: get(n, "idle_menu", "bytes_per_s"), 1, ""),
-        ("idle in the exercise: CPU % of a core", lambda n: get(n, "idle_exercise", "cpu_pct"), 4, "<=0.5"),
-        ("idle in the exercise: wake-ups per s", lambda n: get(n, "idle_exercise", "wakeups_per_s"), 1, ""),
+        ("idle in the exercise: CPU % of a core", lambda n: get(n, "idle_exercise", "cpu_pct"), 4, "<=0.02"),
+        ("idle in the exercise: wake-ups per s", lambda n: get(n, "idle_exercise", "wakeups_per_s"), 1, "<=1"),
         ("start to first full screen, median ms", lambda n: med(get(n, "starts_ms")), 2, "<=5, < peers"),
-        ("start: CPU by the first full screen, median ms", lambda n: med(get(n, "starts_cpu_ms")), 2, ""),
+        ("start: CPU by the first full screen, median ms", lambda n: med(get(n, "starts_cpu_ms")), 2, "<1.5, < peers"),
         ("peak resident memory, MB (at the start)", lambda n: (med(get(n, "starts_hwm_kb")) or 0) / 1024 or None, 2,
          "<=4"),
         ("peak resident memory, MB (before a tone)", lambda n: (get(n, "hwm_kb_before_tone") or 0) / 1024 or None, 2,
@@ -864,6 +894,11 @@ def report(a, results):
         print()
         print("start-up floor (a program that only writes the first screen's marks): median %s ms, CPU %s ms;"
               " the starts above include it" % (fmt(med(fl["starts_ms"]), 2), fmt(med(fl["starts_cpu_ms"]), 2)))
+    if fl and fl.get("keys"):
+        k = fl["keys"]
+        print("typed-key floor (the same program reading each key and writing %s bytes for it): %s us CPU per key,"
+              " key to screen %s ms median" % (fmt(k.get("bytes"), 0), fmt(k.get("cpu_us"), 1),
+                                             fmt(k.get("latency_ms_median"), 3)))
     print()
     for n in names:
         r = results[n]

@@ -3,12 +3,16 @@
 
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "machine/crt.hpp"
 #include "machine/files.hpp"
+#include "machine/results.hpp"
+#include "progress/command.hpp"
+#include "progress/store.hpp"
 #include "shell/command_line.hpp"
 #include "shell/menus.hpp"
 #include "terminal/terminal_platform.hpp"
@@ -25,6 +29,21 @@ std::string ExecutableDir() {
   return slash == std::string::npos ? std::string{} : p.substr(0, slash);
 }
 
+// Results kept after the screen that shows them has reached the terminal: the
+// learner sees the row at once, and the database's time is spent behind it.
+class ShownFirst : public dk::ResultStore {
+ public:
+  ShownFirst(dk::Platform& platform, dk::ResultStore& store) : platform_(platform), store_(store) {}
+  void Record(const dk::Result& result) override {
+    platform_.Delay(0);  // shows the console
+    store_.Record(result);
+  }
+
+ private:
+  dk::Platform& platform_;
+  dk::ResultStore& store_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -34,11 +53,11 @@ int main(int argc, char** argv) {
   std::string exe_dir = ExecutableDir();
   dk::DataDirs() = {exe_dir + "/data", exe_dir + "/../share/daktilorama", DK_INSTALL_DATA_DIR};
 
-  // --help and --version answer without touching the terminal; any other argument
-  // is refused and the course does not start.
+  // --help, --version and --progress answer without touching the terminal; an
+  // argument not known is refused and the course does not start.
   std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
   dk::CommandLine cl = dk::ParseCommandLine(args, dk::DataDirs());
-  if (cl.action != dk::CommandLine::Action::Run) {
+  if (cl.action != dk::CommandLine::Action::Run && cl.action != dk::CommandLine::Action::Progress) {
     std::FILE* to = cl.action == dk::CommandLine::Action::Refuse ? stderr : stdout;
     std::fputs(cl.text.c_str(), to);
     if (std::fflush(to) != 0 || std::ferror(to)) {
@@ -47,9 +66,20 @@ int main(int argc, char** argv) {
     }
     return cl.exit_code;
   }
+  std::string progress_db =
+      cl.progress_db.empty() ? dk::progress::DefaultDatabasePath() : cl.progress_db;
+  if (cl.action == dk::CommandLine::Action::Progress)
+    return dk::progress::PrintProgress(progress_db, cl.csv);
 
   dk::term::TerminalPlatform terminal(dk::CON());
   dk::InstallPlatform(&terminal);
+  std::optional<dk::progress::SqliteResultStore> store;
+  std::optional<ShownFirst> shown_first;
+  if (cl.record) {
+    store.emplace(progress_db);
+    shown_first.emplace(terminal, *store);
+    dk::InstallResultStore(&*shown_first, "terminal");
+  }
   int code = 0;
   try {
     code = dk::RunProgram();
@@ -63,6 +93,7 @@ int main(int argc, char** argv) {
     }
     code = stop.exit_code;
   }
+  dk::InstallResultStore(nullptr, {});
   dk::InstallPlatform(nullptr);
   return code;
 }

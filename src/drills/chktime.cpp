@@ -23,23 +23,6 @@ static_assert(kInstructions[2].size() == 47 && kInstructions[3].size() == 47);
 constexpr std::string_view kMeasuring = "הדידמ"_cp;
 static_assert(kMeasuring.size() == 5);
 
-// The time base assumes that one pass of the sequence drill's key wait lasts
-// 140/60 times as long as one pass of the counting loop here. Both loops spend
-// nearly all their time in the sleep inside KeyPressed, so the counting loop
-// polls with the drill's sleep shortened by 60/140, and puts the default (no
-// sleep) back after.
-constexpr int kCountingPollWaitMicros = kKeyPollWaitMicros * 60 / 140;
-
-struct CountingPollWait {
-  CountingPollWait() { SetKeyPollWait(kCountingPollWaitMicros); }
-  ~CountingPollWait() { SetKeyPollWait(kKeyCheckWaitMicros); }
-  CountingPollWait(const CountingPollWait&) = delete;
-  CountingPollWait& operator=(const CountingPollWait&) = delete;
-};
-
-// Keeps the loop's comparison as part of each pass's work.
-volatile bool g_first_pass = false;
-
 }  // namespace
 
 void CHKTIME() {
@@ -52,13 +35,10 @@ void CHKTIME() {
   TMLOOP = 1.0;
   GotoXY(37, 10);
   Write(kMeasuring);
-  {
-    CountingPollWait wait;
-    while (!KeyPressed()) {
-      TMLOOP = TMLOOP + 1.0;
-      g_first_pass = TMLOOP == 1.0;
-    }
-  }
+  // The counting loop: one added per pass until a key is waiting. The time base
+  // assumes that a pass of the sequence drill's key wait lasts 140/60 times as
+  // long as a pass here, so this loop passes at 140/60 times the drill's rate.
+  TMLOOP = TMLOOP + static_cast<double>(CountedKeyWait(kCountingPassesPerMinute));
   CH = ReadKey();  // the stop key
   TMLOOP = TMLOOP / 140.0;
   GotoXY(37, 12);

@@ -12,6 +12,7 @@
 
 #include "console/cp862.hpp"
 #include "course/helpers.hpp"
+#include "drills/record.hpp"
 #include "drills/screen.hpp"
 #include "keyboard/diagram.hpp"
 #include "machine/crt.hpp"
@@ -170,6 +171,7 @@ bool EndSeries() {
   PRTOTAL = StrReal(TOTAL, 3, 0);
   WriteAt(59, 6 + J, PRTOTAL);
   Write("% ");
+  RecordSeriesResult();
   BAD = 0;
   if (J < kSeries) {
     TextColor(0);

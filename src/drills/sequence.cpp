@@ -12,6 +12,7 @@
 #include "console/cp862.hpp"
 #include "course/helpers.hpp"
 #include "drills/keylocation.hpp"
+#include "drills/record.hpp"
 #include "drills/screen.hpp"
 #include "keyboard/model.hpp"
 #include "lessons/frame.hpp"
@@ -197,25 +198,14 @@ void JudgeKey() {
   }
 }
 
-// The counted key wait's pass length, set for the time of the wait.
-struct CountedKeyWait {
-  CountedKeyWait() { SetKeyPollWait(kKeyPollWaitMicros); }
-  ~CountedKeyWait() { SetKeyPollWait(kKeyCheckWaitMicros); }
-  CountedKeyWait(const CountedKeyWait&) = delete;
-  CountedKeyWait& operator=(const CountedKeyWait&) = delete;
-};
-
 // The key wait of one exercise; false when the drill is to be left (Esc, or the
-// escape latch already up). Every idle pass adds one to TIME.
+// escape latch already up). TIME counts the idle passes of 20 ms each while a
+// key is awaited.
 bool TypeSequence() {
-  CountedKeyWait wait;
   while (XX > 0) {
     if (SWOUT == 1) return false;
     GotoXY(2, 5);
-    if (!KeyPressed()) {
-      TIME = TIME + 1;
-      continue;
-    }
+    TIME = TIME + static_cast<double>(CountedKeyWait(kKeyWaitPassesPerMinute));
     CH = ReadKey();
     if (CH == key::kEsc) {
       SWOUT = 1;
@@ -273,6 +263,7 @@ void WriteResults() {
   Write(kEndOfExercise);
   TextColor(14);
   WriteAt(7, 23, kNextPrompt);
+  RecordExerciseResult();
 }
 
 }  // namespace

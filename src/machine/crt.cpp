@@ -1,6 +1,8 @@
 // PC-named console and platform operations over the global console and platform.
 #include "machine/crt.hpp"
 
+#include <algorithm>
+
 namespace dk {
 
 namespace {
@@ -60,7 +62,19 @@ void CheckIO() {
 
 uint8_t ReadKey() { return PLATFORM().ReadKey(); }
 bool KeyPressed() { return PLATFORM().KeyPressed(); }
-void SetKeyPollWait(int microseconds) { PLATFORM().SetKeyPollWait(microseconds); }
+
+int64_t CountedKeyWait(int64_t passes_per_minute) {
+  // The waits add up until a key is there (a platform may end a wait early).
+  int64_t waited_ns = 0;
+  do {
+    waited_ns += std::max<int64_t>(PLATFORM().WaitKey(-1), 0);
+  } while (!PLATFORM().KeyPressed());
+  // Whole passes, exactly: whole minutes and the rest apart, so that no product
+  // leaves 64 bits however long the wait.
+  constexpr int64_t kNsPerMinute = 60'000'000'000;
+  return waited_ns / kNsPerMinute * passes_per_minute +
+         waited_ns % kNsPerMinute * passes_per_minute / kNsPerMinute;
+}
 
 void Sound(int hz) {
   if (hz > 18) PLATFORM().Sound(hz);

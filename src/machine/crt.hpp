@@ -46,16 +46,17 @@ void CheckIO();
 // Keyboard.
 uint8_t ReadKey();
 bool KeyPressed();
-// The sleep of KeyPressed when no key is waiting. By default none
-// (kKeyCheckWaitMicros): a check for a waiting key, as FUNKEY makes after every
-// key, answers at once. A loop that counts its idle passes sets a wait for its
-// time (SetKeyPollWait) and puts the default back after; a key ends a wait at once.
-void SetKeyPollWait(int microseconds);
-inline constexpr int kKeyCheckWaitMicros = 0;
-// The wait of one idle pass of the sequence drill's counted key wait (20 ms: it
-// wakes 50 times a second, about 0.15% of a core); the calibration's counting
-// loop waits 60/140 of it.
-inline constexpr int kKeyPollWaitMicros = 20000;
+// Waits for a key without taking it and returns the idle passes that a loop of
+// passes_per_minute passes a minute, polling until a key is waiting, would have
+// counted meanwhile: the whole passes in the monotonic time the wait lasted (a key
+// ends the pass in progress, which is not counted; none when a key is already
+// waiting). One blocking wait instead of a wake-up per pass.
+int64_t CountedKeyWait(int64_t passes_per_minute);
+// The pass of the sequence drill's counted key wait: 20 ms. The calibration's
+// counting loop makes 140/60 as many passes in the same time.
+inline constexpr int64_t kKeyWaitPassesPerMinute = 3000;
+inline constexpr int64_t kCountingPassesPerMinute = kKeyWaitPassesPerMinute * 140 / 60;
+static_assert(kCountingPassesPerMinute * 60 == kKeyWaitPassesPerMinute * 140);
 
 // Tone and time.
 void Sound(int hz);

@@ -18,12 +18,14 @@ class Platform {
   // Waits for a key; extended keys give 0 and then their scan code. Shows the
   // console on the screen before it waits.
   virtual uint8_t ReadKey() = 0;
-  // True when a key byte is waiting; consumes nothing. When none is waiting it
-  // sleeps a short fixed time inside the poll (see SetKeyPollWait), so that a loop
-  // over KeyPressed counts passes of a steady length without running a core flat out.
+  // True when a key byte is waiting; consumes nothing and answers at once.
   virtual bool KeyPressed() = 0;
-  // The fixed wait of KeyPressed when no key is there, in microseconds.
-  virtual void SetKeyPollWait(int microseconds) { (void)microseconds; }
+  // Waits until a key byte is waiting or timeout_ns nanoseconds have gone by
+  // (negative: no limit), without consuming the key, and returns the monotonic
+  // nanoseconds the wait lasted (0 at once when a key is already waiting). Shows
+  // the console first and keeps it shown while it waits (blinking goes on): the
+  // one blocking wait that a loop counting idle passes is made of.
+  virtual int64_t WaitKey(int64_t timeout_ns) = 0;
   // A continuous tone of hz hertz until NoSound (hz > 18).
   virtual void Sound(int hz) = 0;
   virtual void NoSound() = 0;

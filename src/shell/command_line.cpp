@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <system_error>
+#include <utility>
 
 #ifndef DK_VERSION
 #define DK_VERSION "unknown"
@@ -45,6 +47,8 @@ std::vector<std::string> ExistingDirs(const std::vector<std::string>& dirs) {
 std::string HelpText(const std::vector<std::string>& data_dirs) {
   std::string t =
       "Usage: daktilorama [--help | --version]\n"
+      "       daktilorama [--no-progress | --progress-db FILE]\n"
+      "       daktilorama --progress [--csv] [--progress-db FILE]\n"
       "\n"
       "A touch-typing course for the Hebrew and English keyboard layouts, on an\n"
       "80x25 colour text screen: lessons with keyboard and hands pictures,\n"
@@ -53,8 +57,14 @@ std::string HelpText(const std::vector<std::string>& data_dirs) {
       "(digits at the menus, PgDn and PgUp between pages, Esc leaves a drill,\n"
       "9 at a menu ends the course).\n"
       "\n"
-      "  --help     show this help and exit\n"
-      "  --version  show the version and exit\n"
+      "  --help              show this help and exit\n"
+      "  --version           show the version and exit\n"
+      "  --progress          show the results kept so far and a chart of the last\n"
+      "                      30 days, and exit; with --csv every result as CSV\n"
+      "  --no-progress       keep no results of this run\n"
+      "  --progress-db FILE  keep and read results in FILE instead of\n"
+      "                      $XDG_DATA_HOME/daktilorama/progress.sqlite\n"
+      "                      (~/.local/share/daktilorama/progress.sqlite)\n"
       "\n"
       "The lesson text BT.DAT and the practice files fl1.eng ... fl10.heb are read\n"
       "from the current directory, else from ";
@@ -78,23 +88,58 @@ std::string_view Version() { return DK_VERSION; }
 
 CommandLine ParseCommandLine(std::span<const std::string_view> args,
                              const std::vector<std::string>& data_dirs) {
-  bool help = false, version = false;
-  for (std::string_view a : args) {
+  auto answer = [](CommandLine::Action action, std::string text, int exit_code) {
+    CommandLine cl;
+    cl.action = action;
+    cl.text = std::move(text);
+    cl.exit_code = exit_code;
+    return cl;
+  };
+  auto refuse = [&](const std::string& why) {
+    return answer(CommandLine::Action::Refuse,
+                  "daktilorama: " + why + " (see daktilorama --help)\n", 2);
+  };
+  bool help = false, version = false, progress = false, no_progress = false, csv = false;
+  std::optional<std::string> db;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string_view a = args[i];
     if (a == "--help") {
       help = true;
     } else if (a == "--version") {
       version = true;
+    } else if (a == "--progress") {
+      progress = true;
+    } else if (a == "--no-progress") {
+      no_progress = true;
+    } else if (a == "--csv") {
+      csv = true;
+    } else if (a == "--progress-db" || a.starts_with("--progress-db=")) {
+      std::string_view file =
+          a.substr(std::min(a.size(), std::string_view("--progress-db=").size()));
+      if (a == "--progress-db") {
+        if (i + 1 == args.size()) return refuse("--progress-db needs a file name");
+        file = args[++i];
+      }
+      if (file.empty()) return refuse("--progress-db needs a file name");
+      db = std::string(file);
     } else {
-      return {CommandLine::Action::Refuse,
-              "daktilorama: unknown argument '" + Shown(a) +
-                  "'; the course takes none (see daktilorama --help)\n",
-              2};
+      return refuse("unknown argument '" + Shown(a) + "'");
     }
   }
-  if (help) return {CommandLine::Action::Help, HelpText(data_dirs), 0};
+  if (help) return answer(CommandLine::Action::Help, HelpText(data_dirs), 0);
   if (version)
-    return {CommandLine::Action::Version, "Daktilorama " + std::string(Version()) + "\n", 0};
-  return {};
+    return answer(CommandLine::Action::Version, "Daktilorama " + std::string(Version()) + "\n", 0);
+  if (no_progress && (progress || db)) {
+    return refuse(std::string("--no-progress and ") + (progress ? "--progress" : "--progress-db") +
+                  " do not go together");
+  }
+  if (csv && !progress) return refuse("--csv goes with --progress");
+  CommandLine cl;
+  if (progress) cl.action = CommandLine::Action::Progress;
+  cl.record = !no_progress;
+  cl.csv = csv;
+  if (db) cl.progress_db = *db;
+  return cl;
 }
 
 }  // namespace dk

@@ -1,5 +1,6 @@
-// The program's command line: the course itself takes no arguments; --help and
-// --version answer and end, anything else is refused before the terminal is touched.
+// The program's command line: --help, --version and --progress answer and end;
+// --no-progress and --progress-db FILE say where the course keeps its results;
+// anything else is refused before the terminal is touched.
 #pragma once
 
 #include <span>
@@ -10,11 +11,14 @@
 namespace dk {
 
 struct CommandLine {
-  enum class Action { Run, Help, Version, Refuse };
+  enum class Action { Run, Help, Version, Progress, Refuse };
   Action action = Action::Run;
   std::string
       text;  // what to print: to standard output for Help and Version, to standard error for Refuse
-  int exit_code = 0;  // for everything but Run
+  int exit_code = 0;        // for everything but Run
+  bool record = true;       // false: --no-progress
+  std::string progress_db;  // --progress-db FILE; empty for the default file
+  bool csv = false;         // --progress --csv
 };
 
 // `args` are the arguments after the program name; `data_dirs` the folders the

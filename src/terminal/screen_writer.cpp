@@ -41,16 +41,17 @@ void Repeat(const std::string& s, int n, std::string& out) {
   for (int k = 0; k < n; ++k) out += s;
 }
 
-// The shorter of n single steps and one parameterised move; false when neither exists.
+// The shorter of n single steps and one parameterised move; false when neither
+// exists. Only the shorter one is built.
 bool Steps(const std::string& one, const std::function<std::string(int)>& many, int n,
            std::string& out) {
-  std::string by_one, by_many;
-  bool has_one = !one.empty(), has_many = static_cast<bool>(many);
-  if (has_one) Repeat(one, n, by_one);
-  if (has_many) by_many = many(n);
-  if (has_many && by_many.empty()) has_many = false;
-  if (!has_one && !has_many) return false;
-  out += (has_one && (!has_many || by_one.size() <= by_many.size())) ? by_one : by_many;
+  std::string by_many = many ? many(n) : std::string();
+  if (one.empty() && by_many.empty()) return false;
+  if (!one.empty() &&
+      (by_many.empty() || one.size() * static_cast<std::size_t>(n) <= by_many.size()))
+    Repeat(one, n, out);
+  else
+    out += by_many;
   return true;
 }
 
@@ -71,6 +72,7 @@ void ScreenWriter::Forget() {
 
 bool ScreenWriter::Same(const Shown& s, const Glyph& g) {
   if (!s.known) return false;
+  if (s.glyph == g) return true;  // the usual case, an unchanged cell
   bool blank = BlankByte(g.ch);
   if (BlankByte(s.glyph.ch) != blank) return false;
   if (blank) return Backdrop(s.glyph.pen) == Backdrop(g.pen);
@@ -151,15 +153,25 @@ bool ScreenWriter::Across(int row, int from, int to, std::string& out) const {
 
 void ScreenWriter::MoveTo(int row, int col, std::string& out) {
   if (row_ == row && col_ == col) return;
-  std::string best = caps_.cup(row, col);
+  // The relative ways first; a cursor address only when it can be shorter.
+  std::string best;
+  bool relative = false;
   if (row_ >= 0) {
     std::string path;
-    if (Vertical(row_, row, path) && Across(row, col_, col, path) && path.size() < best.size())
+    if (Vertical(row_, row, path) && Across(row, col_, col, path)) {
       best = std::move(path);
+      relative = true;
+    }
     path = caps_.cr;
     if (col < col_ && Vertical(row_, row, path) && Across(row, 0, col, path) &&
-        path.size() < best.size())
+        (!relative || path.size() < best.size())) {
       best = std::move(path);
+      relative = true;
+    }
+  }
+  if (!relative || best.size() >= caps_.cup_min) {
+    std::string cup = caps_.cup(row, col);
+    if (!relative || cup.size() <= best.size()) best = std::move(cup);
   }
   out += best;
   row_ = row;
@@ -174,15 +186,15 @@ void ScreenWriter::Clear(const Pen& pen, std::string& out) {
   row_ = col_ = 0;
 }
 
-void ScreenWriter::DrawRow(int row, const Glyph* cells, std::string& out) {
-  for (int c = 0; c < kCols; ++c) {
+void ScreenWriter::DrawRow(int row, const Glyph* cells, int from, int to, std::string& out) {
+  for (int c = from; c < to; ++c) {
     const Glyph& want = cells[c];
     if (Same(At(row, c), want)) continue;
     if (row == kRows - 1 && c == kCols - 1 && caps_.last_cell_scrolls) continue;
     const bool blank = BlankByte(want.ch);
     if (blank && CanErase(want.pen) && (caps_.ech || !caps_.el.empty())) {
       int end = c, changed = 0;
-      while (end < kCols && BlankByte(cells[end].ch) &&
+      while (end < to && BlankByte(cells[end].ch) &&
              Backdrop(cells[end].pen) == Backdrop(want.pen)) {
         if (!Same(At(row, end), cells[end])) ++changed;
         ++end;

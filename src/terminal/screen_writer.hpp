@@ -18,6 +18,9 @@ namespace dk::term {
 // with parameters are functions of them. Rows and columns count from 0.
 struct TermCaps {
   std::function<std::string(int row, int col)> cup;  // required
+  // No cursor address is shorter than this (0: not known), so a relative move
+  // shorter still is taken without expanding one.
+  std::size_t cup_min = 0;
   std::function<std::string(int n)> cuf, cub, cuu, cud, ech;
   std::string cr = "\r", cuf1, cub1, cuu1, cud1, el, clear;
   std::string sgr0, bold, rev;
@@ -42,7 +45,12 @@ class ScreenWriter {
   void Clear(const Pen& pen, std::string& out);
   // Appends the bytes that make row `row` show `cells` (kCols of them): only the
   // cells that look different are sent.
-  void DrawRow(int row, const Glyph* cells, std::string& out);
+  void DrawRow(int row, const Glyph* cells, std::string& out) {
+    DrawRow(row, cells, 0, kCols, out);
+  }
+  // The same for columns from..to-1 only: cells[from..to-1] are looked at, the
+  // rest of the row is taken to show what it shows.
+  void DrawRow(int row, const Glyph* cells, int from, int to, std::string& out);
   // Appends the shortest move of the cursor to (row, col).
   void MoveTo(int row, int col, std::string& out);
 

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -146,7 +147,6 @@ struct TerminalPlatform::Impl {
   // The tone the course asks for, and the one sounding (the key buffer's beep
   // goes over the course's tone while it lasts).
   int course_hz = 0, sounding_hz = 0;
-  int poll_wait_us = kKeyCheckWaitMicros;
   Tone tone;
 
   // Drawing.
@@ -163,8 +163,13 @@ struct TerminalPlatform::Impl {
   int first_rows = 0, first_cols = 0, asked_rows = 0, asked_cols = 0;
   bool too_small = false;
   bool blink_hidden = false;
-  uint32_t blink_rows = 0;       // rows holding blinking cells (bit r-1 for row r)
-  std::string enter;             // sent on the way in: screen and modes
+  uint32_t blink_rows = 0;  // rows holding blinking cells (bit r-1 for row r)
+  // The console's cells as last sent, so that a changed row is built and compared
+  // only over the columns that changed; rows in full_rows are done whole (after
+  // the terminal was cleared, or when their blinking cells change phase).
+  std::array<Cell, Console::kCols * Console::kRows> sent{};
+  uint32_t full_rows = ~0u;
+  std::string enter;  // sent on the way in: screen and modes
   std::string rmcup, exit_tail;  // sent on the way out
   struct termios raw {};
   // Bytes waiting to be sent with the next update, so that a start or a resize
@@ -458,30 +463,35 @@ struct TerminalPlatform::Impl {
 
   // -- drawing --------------------------------------------------------------
 
-  // The terminal's glyphs of console row `row` (1-based); notes whether it blinks.
-  void BuildRow(int row, Glyph* cells) {
-    bool blinks = false;
+  // The terminal's glyphs of columns from..to-1 of console row `row` (1-based),
+  // at cells[from..to-1]; notes whether the row blinks.
+  void BuildRow(int row, int from, int to, Glyph* cells) {
     const int off = blink_hidden ? 1 : 0;
     const Cell* line = &con.At(1, row);
-    for (int col = 0; col < Console::kCols; ++col) {
+    for (int col = from; col < to; ++col) {
       const Cell& c = line[col];
-      blinks = blinks || Attr::Blink(c.attr);
       cells[col].pen = pens[off][c.attr];
       cells[col].ch = hides[off][c.attr] || BlankByte(c.ch) ? uint8_t{' '} : c.ch;
     }
+    bool blinks = false;
+    for (int col = 0; col < Console::kCols && !blinks; ++col) blinks = Attr::Blink(line[col].attr);
     uint32_t bit = 1u << (row - 1);
     blink_rows = blinks ? (blink_rows | bit) : (blink_rows & ~bit);
   }
 
-  // Brings the terminal up to date with the console: the changed rows, the rows
+  // Brings the terminal up to date with the console: the changed cells, the rows
   // whose blinking cells change phase, the cursor. Costs nothing when nothing changed.
   void Render() {
     if (too_small || writer == nullptr) return;
-    bool hidden = BlinkHidden(NowNs() / 1000000);
     uint32_t rows = con.TakeDirtyRows();
-    if (hidden != blink_hidden) {
-      blink_hidden = hidden;
-      rows |= blink_rows;
+    // The clock is read only where a phase can matter.
+    if (rows != 0 || blink_rows != 0) {
+      bool hidden = BlinkHidden(NowNs() / 1000000);
+      if (hidden != blink_hidden) {
+        blink_hidden = hidden;
+        full_rows |= blink_rows;
+        rows |= blink_rows;
+      }
     }
     int crow = std::clamp(con.CursorRow(), 1, Console::kRows) - 1;
     int ccol = std::clamp(con.CursorCol(), 1, Console::kCols) - 1;
@@ -489,10 +499,21 @@ struct TerminalPlatform::Impl {
     std::string& out = pending;
     Glyph cells[Console::kCols];
     for (int r = 1; r <= Console::kRows; ++r) {
-      if ((rows & (1u << (r - 1))) == 0) continue;
-      BuildRow(r, cells);
-      writer->DrawRow(r - 1, cells, out);
+      const uint32_t bit = 1u << (r - 1);
+      if ((rows & bit) == 0) continue;
+      const Cell* line = &con.At(1, r);
+      Cell* last = &sent[static_cast<std::size_t>((r - 1) * Console::kCols)];
+      int from = 0, to = Console::kCols;
+      if ((full_rows & bit) == 0) {
+        while (from < to && line[from] == last[from]) ++from;
+        while (to > from && line[to - 1] == last[to - 1]) --to;
+        if (from == to) continue;
+      }
+      std::copy(line + from, line + to, last + from);
+      BuildRow(r, from, to, cells);
+      writer->DrawRow(r - 1, cells, from, to, out);
     }
+    full_rows = 0;
     writer->MoveTo(crow, ccol, out);
     Flush();
   }
@@ -511,9 +532,11 @@ struct TerminalPlatform::Impl {
       writer->Clear(Pen{}, pending);
       pending += msg;
       writer->Forget();
+      full_rows = ~0u;
       Flush();
     } else {
       writer->Clear(plain, pending);
+      full_rows = ~0u;
       con.MarkAllDirty();
       Render();
     }
@@ -651,12 +674,18 @@ bool TerminalPlatform::KeyPressed() {
   impl_->CheckStop();
   if (!impl_->keys.Empty()) return true;
   impl_->Render();
-  impl_->Pump(NowNs() + static_cast<int64_t>(impl_->poll_wait_us) * 1000, true);
+  impl_->Pump(NowNs(), true);  // the terminal looked at once, without waiting
   return !impl_->keys.Empty();
 }
 
-void TerminalPlatform::SetKeyPollWait(int microseconds) {
-  impl_->poll_wait_us = std::max(microseconds, 0);
+int64_t TerminalPlatform::WaitKey(int64_t timeout_ns) {
+  impl_->Start();
+  impl_->CheckStop();
+  if (!impl_->keys.Empty()) return 0;
+  const int64_t start = NowNs();
+  impl_->Render();
+  impl_->Pump(timeout_ns < 0 ? -1 : start + timeout_ns, true);
+  return NowNs() - start;
 }
 
 void TerminalPlatform::Sound(int hz) {

@@ -25,7 +25,7 @@ class TerminalPlatform : public Platform {
 
   uint8_t ReadKey() override;
   bool KeyPressed() override;
-  void SetKeyPollWait(int microseconds) override;
+  int64_t WaitKey(int64_t timeout_ns) override;
   void Sound(int hz) override;
   void NoSound() override;
   void Delay(int ms) override;

@@ -111,7 +111,11 @@ bool LoadTermInfo(int fd, TermInfo& info, std::string& error) {
   }
   TermCaps caps;
   std::string cup = Cap("cup");
-  if (!cup.empty()) caps.cup = Expander(cup);
+  if (!cup.empty()) {
+    caps.cup = Expander(cup);
+    // Of the plain form, the address of the first cell is the shortest.
+    if (Plain plain; Plain::Parse(cup, plain)) caps.cup_min = caps.cup(0, 0).size();
+  }
   caps.cuf = One("cuf");
   caps.cub = One("cub");
   caps.cuu = One("cuu");

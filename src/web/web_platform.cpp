@@ -138,14 +138,13 @@ uint8_t WebPlatform::ReadKey() {
   return keys_.Take();
 }
 
-bool WebPlatform::KeyPressed() {
-  if (!keys_.Empty()) return true;
-  if (poll_wait_us_ > 0) Wait(emscripten_get_now() + poll_wait_us_ / 1000.0, true, true);
-  return !keys_.Empty();
-}
+bool WebPlatform::KeyPressed() { return !keys_.Empty(); }
 
-void WebPlatform::SetKeyPollWait(int microseconds) {
-  poll_wait_us_ = microseconds < 0 ? 0 : microseconds;
+int64_t WebPlatform::WaitKey(int64_t timeout_ns) {
+  if (!keys_.Empty()) return 0;
+  double start = emscripten_get_now();
+  Wait(timeout_ns < 0 ? -1.0 : start + static_cast<double>(timeout_ns) / 1e6, true, true);
+  return static_cast<int64_t>((emscripten_get_now() - start) * 1e6);
 }
 
 void WebPlatform::Sound(int hz) {

@@ -1,7 +1,7 @@
 // The browser as the machine: the console drawn into the page's canvas through the
 // shared raster step, keys from the page's key events through the shared PC key
 // table, the tone through Web Audio, the clock of the browser. Every wait (a key, a
-// delay, the counted key wait) is one suspension of the program into the browser
+// delay, the counted key wait's pass) is one suspension of the program into the browser
 // (Asyncify), resumed by a key event or a timer; nothing runs in between.
 #pragma once
 
@@ -26,7 +26,7 @@ class WebPlatform : public Platform {
 
   uint8_t ReadKey() override;
   bool KeyPressed() override;
-  void SetKeyPollWait(int microseconds) override;
+  int64_t WaitKey(int64_t timeout_ns) override;
   void Sound(int hz) override;
   void NoSound() override;
   void Delay(int ms) override;
@@ -55,7 +55,6 @@ class WebPlatform : public Platform {
   raster::Raster raster_;
   KeyBuffer keys_;
   int course_hz_ = 0, sounding_hz_ = 0;
-  int poll_wait_us_ = 0;
   std::vector<uint8_t> rgba_;
 };
 

@@ -45,7 +45,7 @@ def test_answers_and_refusals(env):
         (["--version"], 0, lambda t: t == "Daktilorama %s\r\n" % project_version()),
         (["--help"], 0, lambda t: t.startswith("Usage: daktilorama [--help | --version]\r\n")
          and "daktilorama(6)" in t),
-        (["--bogus"], 2, lambda t: t == "daktilorama: unknown argument '--bogus'; the course takes none "
+        (["--bogus"], 2, lambda t: t == "daktilorama: unknown argument '--bogus' "
          "(see daktilorama --help)\r\n"),
         (["BT.DAT"], 2, lambda t: t.count("\n") == 1 and "'BT.DAT'" in t),
         (["--help", "extra"], 2, lambda t: t.count("\n") == 1 and "'extra'" in t),

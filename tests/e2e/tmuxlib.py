@@ -75,6 +75,7 @@ class Session:
         self.target = "dk"
         self._conf = None
         self._status_dir = None
+        self._data_home = None
         self._started = False
 
     # -- tmux plumbing ---------------------------------------------------
@@ -100,7 +101,11 @@ class Session:
                     "set -g default-terminal %s\n"
                     "set -g history-limit 2000\n"
                     "set -g escape-time 0\n" % shlex.quote(self.term))
-        env = {"TERM": self.term, "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
+        # Results are kept in a folder of the session's own, never in the home of
+        # the user running the tests nor in the current directory.
+        self._data_home = tempfile.mkdtemp(prefix="dk-xdg-")
+        env = {"TERM": self.term, "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8",
+               "XDG_DATA_HOME": self._data_home}
         env.update(self.extra_env)
         # A variable given as None is taken out of the program's environment.
         assignments = " ".join(["-u %s" % k for k, v in env.items() if v is None] +
@@ -130,6 +135,9 @@ class Session:
         if self._status_dir:
             shutil.rmtree(self._status_dir, ignore_errors=True)
             self._status_dir = None
+        if self._data_home:
+            shutil.rmtree(self._data_home, ignore_errors=True)
+            self._data_home = None
 
     def __enter__(self):
         return self

@@ -7,8 +7,8 @@
 // set, the stroke is an extended key, 0 and the next byte as its scan code;
 // otherwise (control & 3) + 1 key bytes follow, typed together. A stroke arrives
 // when the program waits for a key with nothing left of the one before: at a
-// ReadKey, or after a few idle polls of KeyPressed (so that FUNKEY's second read
-// sees only what was typed together).
+// ReadKey, or at a WaitKey after a few drill passes (so that FUNKEY's second read,
+// a KeyPressed, sees only what was typed together).
 //
 // Checked at every key read: the window inside the screen, the cursor inside the
 // window, no I/O error pending (the course's files are all there), and no
@@ -27,7 +27,8 @@ namespace {
 
 struct OutOfKeys {};
 
-constexpr int kPollsBeforeStroke = 3;
+// The wait of a stroke at a WaitKey: three passes of the counted key wait and a half.
+constexpr int64_t kStrokeWaitNs = 70'000'000;
 
 void CheckConsole() {
   const dk::Console& c = dk::CON();
@@ -45,7 +46,6 @@ class StrokePlatform : public dk::Platform {
   void Load(const uint8_t* data, size_t size) {
     strokes_.clear();
     current_.clear();
-    idle_ = 0;
     clock_cs_ = 0;
     for (size_t i = 0; i < size;) {
       uint8_t control = data[i++];
@@ -62,18 +62,17 @@ class StrokePlatform : public dk::Platform {
   }
   uint8_t ReadKey() override {
     CheckConsole();
-    idle_ = 0;
     if (current_.empty()) Next();
     uint8_t k = static_cast<uint8_t>(current_.front());
     current_.pop_front();
     return k;
   }
-  bool KeyPressed() override {
-    if (!current_.empty()) return true;
-    if (++idle_ < kPollsBeforeStroke) return false;
+  bool KeyPressed() override { return !current_.empty(); }
+  int64_t WaitKey(int64_t timeout_ns) override {
+    if (!current_.empty()) return 0;
+    if (timeout_ns >= 0 && timeout_ns < kStrokeWaitNs) return timeout_ns;
     Next();
-    idle_ = 0;
-    return true;
+    return kStrokeWaitNs;
   }
   void Sound(int) override {}
   void NoSound() override {}
@@ -93,7 +92,6 @@ class StrokePlatform : public dk::Platform {
   }
   std::deque<std::string> strokes_;
   std::deque<char> current_;
-  int idle_ = 0;
   long clock_cs_ = 0;
 };
 

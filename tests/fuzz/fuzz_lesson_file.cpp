@@ -18,6 +18,7 @@ class NullPlatform : public dk::Platform {
  public:
   uint8_t ReadKey() override { std::abort(); }
   bool KeyPressed() override { return false; }
+  int64_t WaitKey(int64_t) override { std::abort(); }
   void Sound(int) override {}
   void NoSound() override {}
   void Delay(int) override {}

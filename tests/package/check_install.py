@@ -192,7 +192,7 @@ def test_deb_control(a):
     assert re.match(r".+ <[^@\s]+@[^@\s]+>$", f["Maintainer"]), f["Maintainer"]
     assert f["Description"].startswith("touch-typing course") and "\n " in f["Description"], f["Description"]
     names = depends_names(f["Depends"])
-    for needed in ("libc6", "libtinfo6", "libfribidi0", "libsdl2-2.0-0"):
+    for needed in ("libc6", "libtinfo6", "libfribidi0", "libsdl2-2.0-0", "libsqlite3-0"):
         assert needed in names, "%s not in Depends: %s" % (needed, f["Depends"])
     assert not any(n.startswith("libstdc++") for n in names), "the C++ runtime is linked in: " + f["Depends"]
     assert os.path.basename(a.deb) == "daktilorama_%s_%s.deb" % (f["Version"], arch), a.deb

@@ -1,6 +1,7 @@
 // The scripted test machine and the screen-to-text helpers.
 #include "support/script_platform.hpp"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -12,10 +13,13 @@
 
 namespace dk::test {
 
-void ScriptPlatform::Type(std::string_view bytes) {
+void ScriptPlatform::Type(std::string_view bytes) { TypeAfter(wait_before_stroke_ns, bytes); }
+
+void ScriptPlatform::TypeAfter(int64_t wait_ns, std::string_view bytes) {
   if (bytes.empty()) return;
-  std::deque<uint8_t> stroke;
-  for (char c : bytes) stroke.push_back(static_cast<uint8_t>(c));
+  Stroke stroke;
+  for (char c : bytes) stroke.bytes.push_back(static_cast<uint8_t>(c));
+  stroke.wait_ns = std::max<int64_t>(wait_ns, 0);
   strokes_.push_back(std::move(stroke));
 }
 
@@ -30,8 +34,9 @@ void ScriptPlatform::Clear() {
   record_screens = false;
   events.clear();
   key_polls = 0;
-  polls_before_stroke = 1000;
-  idle_polls_ = 0;
+  key_waits = 0;
+  waited_ns = 0;
+  wait_before_stroke_ns = kDefaultStrokeWaitNs;
 }
 
 void ScriptPlatform::Press(std::string_view keys) {
@@ -40,20 +45,21 @@ void ScriptPlatform::Press(std::string_view keys) {
 
 std::size_t ScriptPlatform::KeysLeft() const {
   std::size_t n = current_.size();
-  for (const auto& s : strokes_) n += s.size();
+  for (const auto& s : strokes_) n += s.bytes.size();
   return n;
 }
 
-void ScriptPlatform::NextStroke() {
+int64_t ScriptPlatform::NextStroke() {
   if (on_wait) on_wait();
   if (record_screens) screens_at_read.push_back(ScreenText(con_));
   if (strokes_.empty()) throw KeysExhausted{};
-  current_ = std::move(strokes_.front());
+  const int64_t wait_ns = strokes_.front().wait_ns;
+  current_ = std::move(strokes_.front().bytes);
   strokes_.pop_front();
+  return wait_ns;
 }
 
 uint8_t ScriptPlatform::ReadKey() {
-  idle_polls_ = 0;
   if (current_.empty()) NextStroke();
   uint8_t b = current_.front();
   current_.pop_front();
@@ -62,15 +68,20 @@ uint8_t ScriptPlatform::ReadKey() {
 
 bool ScriptPlatform::KeyPressed() {
   ++key_polls;
-  if (!current_.empty()) return true;
-  if (idle_polls_ < polls_before_stroke) {
-    ++idle_polls_;
-    return false;
+  return !current_.empty();
+}
+
+int64_t ScriptPlatform::WaitKey(int64_t timeout_ns) {
+  ++key_waits;
+  if (!current_.empty()) return 0;
+  if (timeout_ns >= 0 && !strokes_.empty() && strokes_.front().wait_ns > timeout_ns) {
+    strokes_.front().wait_ns -= timeout_ns;
+    waited_ns += timeout_ns;
+    return timeout_ns;
   }
-  // The program has polled for a while: the next stroke is typed now.
-  NextStroke();
-  idle_polls_ = 0;
-  return true;
+  const int64_t waited = NextStroke();
+  waited_ns += waited;
+  return waited;
 }
 
 void ScriptPlatform::Delay(int ms) {

@@ -4,10 +4,11 @@
 //
 // Keys come in strokes. The bytes of one stroke arrive together (typed ahead, or
 // an extended key's 0 and scan code); the next stroke arrives only when the
-// program waits for a key with nothing left of the current one: at a ReadKey that
-// waits, or in a loop that polls KeyPressed once polls_before_stroke idle polls in
-// a row have gone by since the last read. A single poll after a read (FUNKEY's
-// second read) therefore never sees the next stroke early.
+// program waits for a key with nothing left of the current one: at once at a
+// ReadKey that waits, and after the stroke's wait time at a WaitKey (the counted
+// key waits), which reports that time. KeyPressed only tells whether bytes of the
+// current stroke are left, so a check after a read (FUNKEY's second read) never
+// sees the next stroke early.
 #pragma once
 
 #include <cstdint>
@@ -36,8 +37,11 @@ class ScriptPlatform : public Platform {
 
   // Forgets all keys, events, screens and hooks; the clock back to midnight.
   void Clear();
-  // One stroke: bytes that arrive together (typed ahead).
+  // One stroke: bytes that arrive together (typed ahead), wait_before_stroke_ns
+  // after a WaitKey begins to wait for them.
   void Type(std::string_view bytes);
+  // One stroke that arrives wait_ns nanoseconds after a WaitKey begins to wait.
+  void TypeAfter(int64_t wait_ns, std::string_view bytes);
   // One stroke per byte: keys typed one at a time, each after the program waits.
   void Press(std::string_view keys);
   // Extended keys: 0 and the scan code, as one stroke.
@@ -50,6 +54,7 @@ class ScriptPlatform : public Platform {
 
   uint8_t ReadKey() override;
   bool KeyPressed() override;
+  int64_t WaitKey(int64_t timeout_ns) override;
   void Sound(int hz) override { events.push_back({ToneEvent::kSound, hz}); }
   void NoSound() override { events.push_back({ToneEvent::kNoSound, 0}); }
   void Delay(int ms) override;
@@ -60,25 +65,34 @@ class ScriptPlatform : public Platform {
   void SetTime(int hour, int minute, int second, int hundredths = 0);
   long clock_cs = 0;
   long delay_ms_total = 0;
-  // Called at every ReadKey that waits (nothing left of the current stroke).
+  // Called whenever the program waits for a key with nothing left of the current
+  // stroke (at a ReadKey or a WaitKey), before the next stroke is taken.
   std::function<void()> on_wait;
   // Screens seen at every ReadKey that waits, as text (see ScreenText).
   std::vector<std::string> screens_at_read;
   bool record_screens = false;
   std::vector<ToneEvent> events;
   long key_polls = 0;
-  // Idle polls in a row, since the last ReadKey, before a polling loop gets the
-  // next stroke (the poll after them returns true). Clear() sets 1000.
-  long polls_before_stroke = 1000;
+  // WaitKey calls, and the monotonic time that all waits have lasted.
+  long key_waits = 0;
+  int64_t waited_ns = 0;
+  // The wait of a stroke typed with Type or Press. Clear() sets 20 s: a thousand
+  // passes of the sequence drill's counted key wait.
+  int64_t wait_before_stroke_ns = kDefaultStrokeWaitNs;
+  static constexpr int64_t kDefaultStrokeWaitNs = 20'000'000'000;
 
  private:
   Console& con_;
-  std::deque<std::deque<uint8_t>> strokes_;
+  struct Stroke {
+    std::deque<uint8_t> bytes;
+    int64_t wait_ns = 0;  // still to go before it arrives at a WaitKey
+  };
+  std::deque<Stroke> strokes_;
   std::deque<uint8_t> current_;
   long delay_rest_ms_ = 0;
-  long idle_polls_ = 0;
-  // Takes the next stroke as the current one, recording the screen first.
-  void NextStroke();
+  // Takes the next stroke as the current one, recording the screen first (a hook
+  // may type it then); returns the stroke's wait.
+  int64_t NextStroke();
 };
 
 // The screen as 25 lines of 80 glyphs (UTF-8), each line ending in '\n'.

@@ -1,16 +1,16 @@
 // The clock calibration on a scripted machine whose stop key arrives after a set
-// number of idle polls: the count arithmetic and its display, the screen texts
-// and their places, extended keys as start and stop key, and the poll wait in
-// force while the loop counts.
+// time: the count arithmetic and its display, the passes counted for the time
+// waited, the screen texts and their places, extended keys as start and stop key,
+// and the agreement of a calibrated drill with the clock.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
 #include "console/cp862.hpp"
 #include "course/helpers.hpp"
 #include "drills/chktime.hpp"
+#include "drills/sequence.hpp"
 #include "support/course_fixture.hpp"
 #include "varbl.hpp"
 
@@ -23,33 +23,25 @@ constexpr std::string_view kRow8 = ".12 וא 6 לע עיבצי תוינשה גו
 constexpr std::string_view kRow10 = "   שקמ לע בוש שקהו המלש הקד ןתמה ,שקמ לע שקה   "_cp;
 constexpr std::string_view kMeasuring = "הדידמ"_cp;
 
-// The scripted machine, also recording the poll waits set and the idle polls
-// made under each.
-class PollWaitPlatform : public test::ScriptPlatform {
- public:
-  using ScriptPlatform::ScriptPlatform;
-  void SetKeyPollWait(int microseconds) override {
-    waits_set.push_back(microseconds);
-    wait_now = microseconds;
-  }
-  bool KeyPressed() override {
-    const bool waiting = ScriptPlatform::KeyPressed();
-    if (!waiting) ++idle_polls_under[wait_now];
-    return waiting;
-  }
-  std::vector<int> waits_set;
-  int wait_now = kKeyPollWaitMicros;
-  std::map<int, long> idle_polls_under;
-};
+constexpr int64_t kMs = 1'000'000;
+
+// What a loop polling for a key in passes of 60/7 ms (the drill's 20 ms pass times
+// 60/140) counts while it waits wait_ns for the key: the passes that end before
+// the key comes. Reckoned in sevenths of a nanosecond, where a pass is whole.
+long RealPasses(int64_t wait_ns) {
+  long passes = 0;
+  for (int64_t end = 60 * kMs; end <= 7 * wait_ns; end += 60 * kMs) ++passes;
+  return passes;
+}
+
+// The wait after which the counting loop has made n passes and half of the next.
+int64_t AfterPasses(long n) { return (n * 60 * kMs + 30 * kMs) / 7; }
 
 class CalibrationTest : public test::CourseTest {
  protected:
   void SetUp() override {
     CourseTest::SetUp();
     machine.Clear();
-    machine.waits_set.clear();
-    machine.idle_polls_under.clear();
-    machine.wait_now = kKeyPollWaitMicros;
     machine.record_screens = true;
     InstallPlatform(&machine);
     NORCLR();  // as the main menu leaves it
@@ -84,12 +76,12 @@ class CalibrationTest : public test::CourseTest {
     return true;
   }
 
-  PollWaitPlatform machine{CON()};
+  test::ScriptPlatform machine{CON()};
 };
 
 TEST_F(CalibrationTest, TextsAndTheirPlaces) {
   machine.Press("a");  // start
-  machine.polls_before_stroke = 10;
+  machine.wait_before_stroke_ns = AfterPasses(10);
   machine.Press("bc");  // stop after ten passes, then the end of the display
   ASSERT_TRUE(Run());
   ASSERT_EQ(machine.screens_at_read.size(), 3u);
@@ -129,7 +121,7 @@ TEST_F(CalibrationTest, WritesInTheColoursInForce) {
       attrs.push_back(con().At(37, 10).attr);
       attrs.push_back(con().At(38, 12).attr);
     };
-    machine.polls_before_stroke = 3;
+    machine.wait_before_stroke_ns = AfterPasses(3);
     machine.Press("xyz");
     ASSERT_TRUE(Run());
     ASSERT_EQ(attrs.size(), 9u);
@@ -157,21 +149,60 @@ TEST_F(CalibrationTest, CountArithmeticAndDisplay) {
     SCOPED_TRACE(c.passes);
     Restart();
     machine.Press("s");
-    machine.polls_before_stroke = c.passes;
+    machine.wait_before_stroke_ns = AfterPasses(c.passes);
     machine.Press("t");
     machine.Press("e");
     ASSERT_TRUE(Run());
     EXPECT_EQ(TMLOOP, c.tmloop);
     ASSERT_EQ(machine.screens_at_read.size(), 3u);
     EXPECT_EQ(Cells(machine.screens_at_read[2], 37, 12, 17), c.shown);
-    // The loop polled with the shortened wait, and the drill's wait came back.
-    EXPECT_EQ(machine.waits_set,
-              (std::vector<int>{kKeyPollWaitMicros * 60 / 140, kKeyCheckWaitMicros}));
-    EXPECT_EQ(machine.idle_polls_under[kKeyPollWaitMicros * 60 / 140], c.passes);
-    EXPECT_EQ(machine.idle_polls_under[kKeyPollWaitMicros], 0);
-    EXPECT_EQ(machine.wait_now, kKeyCheckWaitMicros);
+    EXPECT_EQ(machine.key_waits, 1) << "one wait for the stop key";
   }
-  EXPECT_EQ(kKeyPollWaitMicros * 60 / 140, 8571);
+}
+
+TEST_F(CalibrationTest, PassesAreThoseOfAPollingLoopForTheSameStopTime) {
+  struct Case {
+    const char* name;
+    int64_t wait_ns;  // from the start key to the stop key
+  } cases[] = {
+      {"the stop after a fraction of a pass", 8 * kMs},
+      {"the stop just before the first pass ends", 60 * kMs / 7},
+      {"the stop just after it", 60 * kMs / 7 + 1},
+      {"the stop after many passes", 1234 * kMs},
+      {"a minute", 60'000 * kMs},
+      {"an hour and a half", 90 * 60'000 * kMs},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    machine.Press("s");
+    machine.TypeAfter(c.wait_ns, "t");
+    machine.Press("e");
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(TMLOOP, (1.0 + static_cast<double>(RealPasses(c.wait_ns))) / 140.0);
+  }
+  EXPECT_EQ(RealPasses(60'000 * kMs), 7000) << "140/60 times the drill's 3000 passes a minute";
+}
+
+// Calibrated over a true minute, the drill's fallback time agrees with the clock:
+// the exercise's keys, 17 s in all, give 17 s on a clock that does not move.
+TEST_F(CalibrationTest, ACalibratedDrillAgreesWithTheClock) {
+  machine.Press("s");
+  machine.TypeAfter(60'000 * kMs, "t");
+  machine.Press("e");
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(TMLOOP, 7001.0 / 140.0);
+  machine.Clear();
+  EXECNM = std::string(20, 'T');
+  ENGHEB = 1;
+  EXECNUM = 3;
+  VE[1] = "abcd";
+  IRN = 1;
+  ISR = 1;
+  for (char k : std::string("abcd")) machine.TypeAfter(4250 * kMs, std::string(1, k));
+  machine.Press("x");
+  EXECPROC3();
+  EXPECT_EQ(ZMAN, 17);
 }
 
 TEST_F(CalibrationTest, StartAndStopTypedTogether) {
@@ -186,7 +217,7 @@ TEST_F(CalibrationTest, StartAndStopTypedTogether) {
 TEST_F(CalibrationTest, ExtendedKeyAsTheStartKey) {
   // Its 0 starts the count and its scan code stops it at once.
   machine.Type(std::string("\0H", 2));
-  machine.polls_before_stroke = 50;
+  machine.wait_before_stroke_ns = AfterPasses(50);
   machine.Press("x");
   ASSERT_TRUE(Run());
   EXPECT_EQ(TMLOOP, 1.0 / 140.0);
@@ -200,7 +231,7 @@ TEST_F(CalibrationTest, ExtendedKeyAsTheStopKey) {
   // Its scan code is still waiting after the stop: the last read takes it at once
   // and the result is cleared without a wait.
   machine.Press("a");
-  machine.polls_before_stroke = 5;
+  machine.wait_before_stroke_ns = AfterPasses(5);
   machine.Type(std::string("\0P", 2));
   ASSERT_TRUE(Run());
   EXPECT_EQ(TMLOOP, 6.0 / 140.0);
@@ -210,7 +241,7 @@ TEST_F(CalibrationTest, ExtendedKeyAsTheStopKey) {
 }
 
 TEST_F(CalibrationTest, EscIsAnOrdinaryKey) {
-  machine.polls_before_stroke = 7;
+  machine.wait_before_stroke_ns = AfterPasses(7);
   machine.Press("\x1b\x1b\x1b");
   ASSERT_TRUE(Run());
   EXPECT_EQ(TMLOOP, 8.0 / 140.0);

@@ -34,6 +34,20 @@ TEST(CommandLine, ActionsAndExitCodes) {
       {{""}, Action::Refuse, 2},
       {{"--help", "x"}, Action::Refuse, 2},
       {{"--vers"}, Action::Refuse, 2},
+      {{"--progress"}, Action::Progress, 0},
+      {{"--progress", "--csv"}, Action::Progress, 0},
+      {{"--csv", "--progress", "--progress-db", "p.sqlite"}, Action::Progress, 0},
+      {{"--no-progress"}, Action::Run, 0},
+      {{"--progress-db", "p.sqlite"}, Action::Run, 0},
+      {{"--progress-db=p.sqlite"}, Action::Run, 0},
+      {{"--help", "--progress"}, Action::Help, 0},
+      {{"--progress-db"}, Action::Refuse, 2},
+      {{"--progress-db="}, Action::Refuse, 2},
+      {{"--progress-db", ""}, Action::Refuse, 2},
+      {{"--csv"}, Action::Refuse, 2},
+      {{"--no-progress", "--progress"}, Action::Refuse, 2},
+      {{"--no-progress", "--progress-db", "p.sqlite"}, Action::Refuse, 2},
+      {{"--progress", "x"}, Action::Refuse, 2},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -46,6 +60,25 @@ TEST(CommandLine, ActionsAndExitCodes) {
       EXPECT_EQ(cl.text, "");
     }
   }
+}
+
+TEST(CommandLine, ProgressOptionsSayWhereAndWhatToRecord) {
+  CommandLine cl = Parse({});
+  EXPECT_TRUE(cl.record);
+  EXPECT_EQ(cl.progress_db, "");
+  EXPECT_FALSE(cl.csv);
+  cl = Parse({"--no-progress"});
+  EXPECT_FALSE(cl.record);
+  // The file name is taken as it is, even when it looks like an option.
+  cl = Parse({"--progress-db", "--weird name", "--progress", "--csv"});
+  EXPECT_EQ(cl.progress_db, "--weird name");
+  EXPECT_TRUE(cl.csv);
+  EXPECT_EQ(Parse({"--progress-db=/x/p.sqlite"}).progress_db, "/x/p.sqlite");
+  // A refusal names the problem in one line.
+  cl = Parse({"--csv"});
+  EXPECT_EQ(cl.text, "daktilorama: --csv goes with --progress (see daktilorama --help)\n");
+  cl = Parse({"--progress-db"});
+  EXPECT_EQ(cl.text, "daktilorama: --progress-db needs a file name (see daktilorama --help)\n");
 }
 
 TEST(CommandLine, RefusalIsOneLineNamingTheArgumentWithControlsEscaped) {
@@ -82,6 +115,8 @@ TEST(CommandLine, HelpNamesTheOptionsAndTheDataFoldersThatExist) {
                          (root / "bin" / ".." / "share" / "daktilorama").string(), share});
   EXPECT_NE(cl.text.find("Usage: daktilorama [--help | --version]"), std::string::npos) << cl.text;
   EXPECT_NE(cl.text.find("--version"), std::string::npos);
+  for (const char* option : {"--progress ", "--csv", "--no-progress", "--progress-db FILE"})
+    EXPECT_NE(cl.text.find(option), std::string::npos) << option;
   EXPECT_NE(cl.text.find("daktilorama(6)"), std::string::npos);
   std::size_t at = cl.text.find(share);
   ASSERT_NE(at, std::string::npos) << cl.text;

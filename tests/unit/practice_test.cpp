@@ -28,7 +28,7 @@ class PracticeTest : public test::CourseTest {
   void SetUp() override {
     CourseTest::SetUp();
     keys.record_screens = true;
-    keys.polls_before_stroke = 2;
+    keys.wait_before_stroke_ns = 50'000'000;  // two passes of the counted key wait and a half
   }
   void WriteFile(const std::string& name, const std::string& bytes) {
     std::ofstream(dir / name, std::ios::binary) << bytes;

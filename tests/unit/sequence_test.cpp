@@ -20,6 +20,10 @@ namespace {
 using test::CellsText;
 using test::ToneEvent;
 
+// One idle pass of the counted key wait: 20 ms.
+constexpr int64_t kMs = 1'000'000;
+constexpr int64_t kPassNs = 20 * kMs;
+
 // Result row of exercise j (1..4) on a screen.
 int ResultRow(int j) { return 5 + 4 * j; }
 
@@ -39,7 +43,7 @@ class SequenceTest : public test::CourseTest {
   void SetUp() override {
     CourseTest::SetUp();
     keys.record_screens = true;
-    keys.polls_before_stroke = 3;
+    keys.wait_before_stroke_ns = 3 * kPassNs + kPassNs / 2;  // three passes before each key
     EXECNM = std::string(20, 'T');
   }
   // Kind 3 on the given lines (code page 862) of the language `engheb`.
@@ -268,7 +272,7 @@ TEST_F(SequenceTest, TimeByTheClockOrByTheIdlePasses) {
     const char* name;
     int start_cs, end_cs;  // time of day in hundredths
     double tmloop;
-    int polls;  // idle passes before each key
+    int passes;  // idle passes before each key
     int num;
     const char* time;  // cells 55..58
     const char* rate;  // cells 49..52
@@ -294,7 +298,7 @@ TEST_F(SequenceTest, TimeByTheClockOrByTheIdlePasses) {
     Restart();
     Lines(1, {std::string(static_cast<std::size_t>(k.num), 'k')});
     TMLOOP = k.tmloop;
-    keys.polls_before_stroke = k.polls;
+    keys.wait_before_stroke_ns = k.passes * kPassNs + kPassNs / 4;
     keys.clock_cs = k.start_cs;
     keys.Press(std::string(static_cast<std::size_t>(k.num), 'k'));
     keys.Press("x");
@@ -310,40 +314,73 @@ TEST_F(SequenceTest, TimeByTheClockOrByTheIdlePasses) {
   }
 }
 
-// The scripted machine, also recording the poll waits set and the idle polls
-// made under each (the sequence drill's passes must be as long as the ones the
-// calibration assumes; a check for a waiting key must not wait).
-class PollWaitKeys : public test::ScriptPlatform {
- public:
-  using ScriptPlatform::ScriptPlatform;
-  void SetKeyPollWait(int microseconds) override { wait_now = microseconds; }
-  bool KeyPressed() override {
-    const bool waiting = ScriptPlatform::KeyPressed();
-    if (!waiting) ++idle_polls_under[wait_now];
-    return waiting;
-  }
-  int wait_now = kKeyCheckWaitMicros;
-  std::map<int, long> idle_polls_under;
-};
+// What a loop polling for a key in passes of pass_ns counts while it waits
+// wait_ns for the key: the passes that end before the key comes (the key ends the
+// pass it arrives in, which is not counted).
+long RealPasses(int64_t wait_ns, int64_t pass_ns) {
+  long passes = 0;
+  for (int64_t end = pass_ns; end <= wait_ns; end += pass_ns) ++passes;
+  return passes;
+}
 
-TEST_F(SequenceTest, IdlePassesWaitTheCountedWaitAndKeyChecksDoNot) {
-  PollWaitKeys machine{CON()};
-  machine.polls_before_stroke = 4;
-  InstallPlatform(&machine);
+// The idle passes are counted from the time each key wait lasts, as a loop of
+// 20 ms passes would have counted them, and the fallback time is their count over
+// TMLOOP, rounded.
+TEST_F(SequenceTest, IdlePassesAreThoseOfAPollingLoopForTheSameKeyTimings) {
+  struct Stroke {
+    int64_t wait_ns;
+    const char* keys;  // typed together
+  };
+  struct Case {
+    const char* name;
+    std::vector<Stroke> strokes;
+  } cases[] = {
+      {"a key at once", {{0, "a"}}},
+      {"a key typed ahead with the one before waits no pass", {{30 * kMs, "ab"}}},
+      {"a key after a fraction of a pass", {{kPassNs - 1, "a"}}},
+      {"a key after exactly one pass", {{kPassNs, "a"}}},
+      {"keys 30 ms apart: a pass each, the rest is not carried over",
+       {{30 * kMs, "a"}, {30 * kMs, "b"}, {30 * kMs, "c"}}},
+      {"a key after many passes", {{1234 * kMs, "a"}, {999 * kMs, "b"}}},
+      {"minutes of waiting", {{3 * 60'000 * kMs + 7 * kMs, "a"}, {10 * 60'000 * kMs, "b"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    std::string line;
+    long want = 0;
+    for (const Stroke& st : c.strokes) {
+      keys.TypeAfter(st.wait_ns, st.keys);
+      line += st.keys;
+      want += RealPasses(st.wait_ns, kPassNs);
+    }
+    keys.Press("x");  // the final wait
+    Lines(1, {line});
+    TMLOOP = 10;
+    keys.clock_cs = 3600 * 100 * 10;  // the clock does not advance
+    KeepScreenAtWaits();
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(TIME * 10, static_cast<double>(want));
+    const long seconds = (want + 5) / 10;
+    EXPECT_EQ(ZMAN, seconds);
+    EXPECT_EQ(TrimRight(Cells(55, 9, 4)), std::to_string(seconds));
+  }
+}
+
+// A check for a waiting key (FUNKEY's second read at the prompt) does not wait;
+// every wait of the drill is a key wait of the exercise or a read.
+TEST_F(SequenceTest, OnlyTheKeyWaitsOfTheExerciseCountPasses) {
   Lines(1, {"ab", "cd"});
-  machine.Press("ab");
-  machine.Press("\r");  // the prompt: FUNKEY checks for a scan code once
-  machine.Press("cd");
-  machine.Press("z");  // the final wait
-  EXPECT_NO_THROW(EXECPROC3());
-  // Four idle polls are scripted before each key. The prompt's check for a scan
-  // code takes one of those before "c", under no wait; all the others are passes
-  // of the drill's key wait, under its wait.
-  EXPECT_EQ(machine.idle_polls_under[kKeyCheckWaitMicros], 1);
-  EXPECT_EQ(machine.idle_polls_under[kKeyPollWaitMicros], 4 + 4 + 3 + 4);
-  EXPECT_EQ(machine.idle_polls_under.size(), 2u);
-  EXPECT_EQ(machine.wait_now, kKeyCheckWaitMicros) << "the default wait is back after the drill";
-  InstallPlatform(&keys);
+  keys.wait_before_stroke_ns = 4 * kPassNs;
+  keys.Press("ab");
+  keys.Press("\r");  // the prompt: FUNKEY checks for a scan code once
+  keys.Press("cd");
+  keys.Press("z");  // the final wait
+  TMLOOP = 1;
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(keys.key_waits, 4) << "one wait per key typed in the exercises";
+  EXPECT_EQ(TIME, 8.0) << "the second exercise's passes";
+  EXPECT_EQ(keys.KeysLeft(), 0u);
 }
 
 TEST_F(SequenceTest, FourExercisesToAScreenThenAFreshOne) {

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -86,12 +87,11 @@ class TerminalPlatformTest : public ::testing::Test {
       }
     });
     tp_ = std::make_unique<TerminalPlatform>(con_, slave_, slave_);
-    // The helpers below loop over KeyPressed: a short sleep keeps them from
-    // spinning (by default KeyPressed answers at once).
-    tp_->SetKeyPollWait(kLoopWaitMicros);
   }
 
-  static constexpr int kLoopWaitMicros = 2000;
+  // A short wait of the platform, which draws: what the helpers below loop over.
+  static constexpr int64_t kLoopWaitNs = 2'000'000;
+  void Pump() { tp_->WaitKey(kLoopWaitNs); }
 
   // Takes over the pseudo-terminal (raw mode), as the first key read would.
   void Begin() {
@@ -166,12 +166,12 @@ class TerminalPlatformTest : public ::testing::Test {
     std::lock_guard lock(mutex_);
     return out_.size();
   }
-  // Waits (polling the platform's KeyPressed, which draws) until the terminal has
+  // Waits (in short waits of the platform, which draws) until the terminal has
   // been sent `text` after position `from`.
   bool AwaitOutput(const std::string& text, std::size_t from = 0, int timeout_ms = 2000) {
     auto t0 = Clock::now();
     while (MsSince(t0) < timeout_ms) {
-      tp_->KeyPressed();
+      Pump();
       std::string o = Output();
       if (o.size() > from && o.find(text, from) != std::string::npos) return true;
     }
@@ -265,7 +265,6 @@ TEST_F(TerminalPlatformTest, ATooSmallWindowIsAskedToGrowToHoldTheCourse) {
     SetSize(c.cols, c.rows);
     std::size_t base = OutputSize();
     tp_ = std::make_unique<TerminalPlatform>(con_, slave_, slave_);
-    tp_->SetKeyPollWait(kLoopWaitMicros);
     con_.GotoXY(1, 1);
     con_.Write("drawn");
     const std::string shown =
@@ -294,7 +293,6 @@ TEST_F(TerminalPlatformTest, AGrownWindowGetsItsSizeBackUnlessTheUserResizedIt) 
     SCOPED_TRACE(std::to_string(c.later_cols) + "x" + std::to_string(c.later_rows));
     SetSize(80, 24);
     tp_ = std::make_unique<TerminalPlatform>(con_, slave_, slave_);
-    tp_->SetKeyPollWait(kLoopWaitMicros);
     con_.GotoXY(1, 1);
     con_.Write("grown");
     std::size_t base = OutputSize();
@@ -345,9 +343,8 @@ TEST_F(TerminalPlatformTest, LoneEscIsDecidedPromptly) {
   EXPECT_LT(ms, 250) << "a lone Esc must not wait long";
 }
 
-TEST_F(TerminalPlatformTest, KeyPressedAnswersAtOnceByDefaultAndSeesTypedKeys) {
+TEST_F(TerminalPlatformTest, KeyPressedAnswersAtOnceAndSeesTypedKeys) {
   Begin();
-  tp_->SetKeyPollWait(kKeyCheckWaitMicros);
   auto t0 = Clock::now();
   for (int i = 0; i < 100; ++i) ASSERT_FALSE(tp_->KeyPressed());
   EXPECT_LT(MsSince(t0), 50) << "a check for a key must not sleep";
@@ -365,98 +362,81 @@ TEST_F(TerminalPlatformTest, KeyPressedAnswersAtOnceByDefaultAndSeesTypedKeys) {
   EXPECT_FALSE(tp_->KeyPressed());
 }
 
-TEST_F(TerminalPlatformTest, KeyPressedSleepsTheSetWaitAndWakesOnAKey) {
+TEST_F(TerminalPlatformTest, WaitKeyLastsUntilAKeyOrItsTimeAndSaysHowLong) {
   Begin();
-  struct Case {
-    int wait_us;
-    double min_ms, max_ms;  // per call
-  } cases[] = {
-      {2000, 1.9, 4.0},
-      {kKeyPollWaitMicros, kKeyPollWaitMicros / 1000.0 - 0.1, kKeyPollWaitMicros / 1000.0 + 2.5}};
-  for (const Case& c : cases) {
-    tp_->SetKeyPollWait(c.wait_us);
-    const int calls = 100;
+  // Without a key: the time given, reported as waited.
+  for (int64_t timeout_ms : {5, 60}) {
     auto t0 = Clock::now();
-    for (int i = 0; i < calls; ++i) ASSERT_FALSE(tp_->KeyPressed());
-    double per_call = MsSince(t0) / calls;
-    EXPECT_GE(per_call, c.min_ms) << c.wait_us << " us";
-    EXPECT_LE(per_call, c.max_ms) << c.wait_us << " us";
+    const int64_t waited = tp_->WaitKey(timeout_ms * 1'000'000);
+    const double ms = MsSince(t0);
+    EXPECT_GE(waited, timeout_ms * 1'000'000) << timeout_ms << " ms";
+    EXPECT_LE(waited / 1e6, ms + 0.01) << "more reported than waited";
+    EXPECT_LT(ms, timeout_ms + 50) << timeout_ms << " ms";
   }
-  // A key ends the wait at once, and stays queued.
-  tp_->SetKeyPollWait(2000000);
+  // A key ends a wait without a limit at once; the key stays queued, and a wait
+  // with a key already there lasts nothing.
   std::thread typist([this] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));
     Type("k");
   });
   auto t0 = Clock::now();
-  EXPECT_TRUE(tp_->KeyPressed());
-  EXPECT_LT(MsSince(t0), 500);
+  const int64_t waited = tp_->WaitKey(-1);
+  const double ms = MsSince(t0);
   typist.join();
+  EXPECT_GE(waited, 70'000'000);
+  EXPECT_LE(waited / 1e6, ms + 0.01);
+  EXPECT_LT(ms, 500);
+  EXPECT_EQ(tp_->WaitKey(-1), 0);
   EXPECT_TRUE(tp_->KeyPressed());
   EXPECT_EQ(tp_->ReadKey(), 'k');
 }
 
-// The sequence drill and the calibration count KeyPressed passes in a loop: such
-// a loop must cost next to nothing beyond the sleep itself, and every pass must
-// be as long as the set wait. The baseline is a bare ppoll of the same wait on the
-// same terminal and an idle pipe, measured in the same run: on a virtual machine
-// the sleep and wake-up alone can cost about 0.5% of a core.
-TEST_F(TerminalPlatformTest, PollingLoopCostsLittleMoreThanABareSleep) {
-  Begin();
-  // A short wait gives many passes to average over; what is compared is the work
-  // of a pass beside its sleep, whatever the sleep's length.
-  constexpr int kWait = 2000;
-  tp_->SetKeyPollWait(kWait);
-  int idle[2];
-  ASSERT_EQ(pipe(idle), 0);
-  struct Figures {
-    long passes = 0;
-    double cpu_s = 0, wall_s = 0;
-    double UsPerPass() const { return cpu_s / passes * 1e6; }
-    double Share() const { return cpu_s / wall_s; }
-  };
-  auto measure = [](auto&& pass) {
-    Figures f;
-    double cpu0 = ThreadCpu();
-    auto t0 = Clock::now();
-    while (MsSince(t0) < 300) {
-      pass();
-      ++f.passes;
+// Voluntary context switches of the calling thread: each time it slept and woke.
+long Wakeups() {
+  struct rusage ru {};
+  getrusage(RUSAGE_THREAD, &ru);
+  return ru.ru_nvcsw;
+}
+
+// A wait for a key sleeps through: it wakes only for a blink phase (every
+// kBlinkHalfPeriodMs) where something blinks, and not at all on a steady screen.
+// Counted over two seconds, with margins for a loaded machine.
+TEST_F(TerminalPlatformTest, AKeyWaitWakesOnlyForBlinkPhases) {
+  con_.GotoXY(1, 1);
+  con_.Write("steady");
+  ASSERT_TRUE(AwaitOutput("steady"));
+  Settle();
+  struct Case {
+    bool blink;
+    long min_wakeups, max_wakeups;
+  } cases[] = {{false, 0, 2}, {true, 5, 10}};  // in 2 s: none, or 7.5 phase changes
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.blink ? "blinking" : "steady");
+    if (c.blink) {
+      con_.GotoXY(10, 5);
+      con_.TextColor(132);
+      con_.Write("BLINK");
+      ASSERT_TRUE(AwaitOutput("BLINK"));
     }
-    f.wall_s = MsSince(t0) / 1000;
-    f.cpu_s = ThreadCpu() - cpu0;
-    return f;
-  };
-  auto bare_pass = [&] {
-    struct pollfd fds[2] = {{slave_, POLLIN, 0}, {idle[0], POLLIN, 0}};
-    struct timespec ts {
-      0, kWait * 1000L
-    };
-    ppoll(fds, 2, &ts, nullptr);
-  };
-  auto key_pass = [&] { EXPECT_FALSE(tp_->KeyPressed()); };
-  // The lowest of three runs each, alternating, to see past other load on the machine.
-  Figures bare = measure(bare_pass), ours = measure(key_pass);
-  for (int run = 0; run < 2; ++run) {
-    Figures b = measure(bare_pass), o = measure(key_pass);
-    if (b.cpu_s < bare.cpu_s) bare = b;
-    if (o.cpu_s < ours.cpu_s) ours = o;
+    std::thread typist([this] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+      Type("k");
+    });
+    const long before = Wakeups();
+    const double cpu0 = ThreadCpu();
+    const int64_t waited = tp_->WaitKey(-1);
+    const double cpu = ThreadCpu() - cpu0;
+    const long wakeups = Wakeups() - before;
+    typist.join();
+    std::printf("%s: %ld wake-ups and %.3f ms of CPU in a wait of %.2f s\n",
+                c.blink ? "blinking" : "steady", wakeups, cpu * 1e3, waited / 1e9);
+    if (!c.blink) {
+      EXPECT_LT(cpu, 0.002) << "a steady wait works";
+    }
+    EXPECT_GE(wakeups, c.min_wakeups);
+    EXPECT_LE(wakeups, c.max_wakeups);
+    EXPECT_EQ(tp_->ReadKey(), 'k');
   }
-  close(idle[0]);
-  close(idle[1]);
-  std::printf("KeyPressed loop: %ld passes in %.2f s, %.3f%% of a core, %.2f us CPU per pass\n",
-              ours.passes, ours.wall_s, ours.Share() * 100, ours.UsPerPass());
-  std::printf("bare ppoll loop: %ld passes in %.2f s, %.3f%% of a core, %.2f us CPU per pass\n",
-              bare.passes, bare.wall_s, bare.Share() * 100, bare.UsPerPass());
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-  // A redraw or a decode on every pass would cost tens of microseconds. (Not
-  // judged in sanitizer builds, whose every instruction costs more.)
-  EXPECT_LT(ours.UsPerPass() - bare.UsPerPass(), 5.0) << "KeyPressed does too much work per pass";
-  EXPECT_LT(ours.Share(), std::max(0.005, bare.Share() * 1.5));
-#endif
-  // Passes as long as the set wait (2 ms: about 145 in 0.3 s).
-  EXPECT_GT(ours.passes, bare.passes * 9 / 10);
-  EXPECT_LE(ours.passes, bare.passes + 5);
 }
 
 TEST_F(TerminalPlatformTest, DelayShowsTheScreenFirstAndKeepsTypedKeys) {
@@ -523,6 +503,32 @@ TEST_F(TerminalPlatformTest, SendsOnlyWhatChanged) {
   EXPECT_LT(sent, 100u);
 }
 
+TEST_F(TerminalPlatformTest, ChangesAtBothEndsOfARowAreSentAndAChangeUndoneIsNot) {
+  con_.GotoXY(1, 7);
+  con_.Write(std::string(80, '-'));
+  ASSERT_TRUE(AwaitOutput("-----"));
+  Settle();
+  std::size_t base = OutputSize();
+  con_.GotoXY(3, 7);
+  con_.Write('L');
+  con_.GotoXY(78, 7);
+  con_.Write('R');
+  ASSERT_TRUE(AwaitOutput("R", base));
+  Settle();
+  EXPECT_NE(Output().find('L', base), std::string::npos) << "the left change was not sent";
+  // A cell written and written back before the update sends nothing.
+  base = OutputSize();
+  con_.GotoXY(40, 7);
+  con_.Write('X');
+  con_.GotoXY(40, 7);
+  con_.Write('-');
+  con_.GotoXY(1, 1);
+  for (int i = 0; i < 5; ++i) Pump();
+  Settle();
+  EXPECT_EQ(Output().find('X', base), std::string::npos);
+  EXPECT_LT(OutputSize() - base, 12u) << "more than a cursor move";
+}
+
 TEST_F(TerminalPlatformTest, BlinkingCellsAreRedrawnAboutTwiceASecond) {
   // Steady screen first: nothing is sent while polling.
   con_.GotoXY(1, 1);
@@ -534,7 +540,7 @@ TEST_F(TerminalPlatformTest, BlinkingCellsAreRedrawnAboutTwiceASecond) {
     std::size_t last = OutputSize();
     auto t0 = Clock::now();
     while (MsSince(t0) < ms) {
-      tp_->KeyPressed();
+      Pump();
       std::size_t now = OutputSize();
       if (now != last) {
         ++changes;
@@ -590,7 +596,7 @@ TEST_F(TerminalPlatformTest, ABlinkToggleSendsOnlyTheBlinkingCells) {
   for (int toggle = 0; toggle < 4; ++toggle) {
     std::size_t base = OutputSize();
     auto t0 = Clock::now();
-    while (OutputSize() == base && MsSince(t0) < 1000) tp_->KeyPressed();
+    while (OutputSize() == base && MsSince(t0) < 1000) Pump();
     ASSERT_GT(OutputSize(), base) << "no blink within a second";
     Settle();
     std::string burst = Output().substr(base);
@@ -680,14 +686,13 @@ TEST_F(TerminalPlatformTest, StopSignalsEndEveryWait) {
   struct Case {
     int sig;
     const char* wait;
-  } cases[] = {{SIGTERM, "ReadKey"}, {SIGHUP, "KeyPressed"},    {SIGINT, "Delay"},
-               {SIGQUIT, "ReadKey"}, {SIGPIPE, "KeyPressed"},   {SIGUSR1, "Delay"},
-               {SIGUSR2, "ReadKey"}, {SIGALRM, "KeyPressed"},   {SIGXCPU, "Delay"},
-               {SIGXFSZ, "ReadKey"}, {SIGVTALRM, "KeyPressed"}, {SIGPROF, "Delay"}};
+  } cases[] = {{SIGTERM, "ReadKey"}, {SIGHUP, "WaitKey"},    {SIGINT, "Delay"},
+               {SIGQUIT, "ReadKey"}, {SIGPIPE, "WaitKey"},   {SIGUSR1, "Delay"},
+               {SIGUSR2, "ReadKey"}, {SIGALRM, "WaitKey"},   {SIGXCPU, "Delay"},
+               {SIGXFSZ, "ReadKey"}, {SIGVTALRM, "WaitKey"}, {SIGPROF, "Delay"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(strsignal(c.sig)) + " in " + c.wait);
     tp_ = std::make_unique<TerminalPlatform>(con_, slave_, slave_);
-    tp_->SetKeyPollWait(kLoopWaitMicros);
     tp_->KeyPressed();
     struct sigaction now {};
     sigaction(c.sig, nullptr, &now);
@@ -701,8 +706,7 @@ TEST_F(TerminalPlatformTest, StopSignalsEndEveryWait) {
     bool stopped = false;
     try {
       if (std::string(c.wait) == "ReadKey") tp_->ReadKey();
-      if (std::string(c.wait) == "KeyPressed")
-        while (MsSince(t0) < 2000) tp_->KeyPressed();
+      if (std::string(c.wait) == "WaitKey") tp_->WaitKey(2'000'000'000);
       if (std::string(c.wait) == "Delay") tp_->Delay(2000);
     } catch (const ProgramStop& stop) {
       stopped = true;
@@ -805,7 +809,6 @@ TEST_F(TerminalPlatformTest, TheSizeComesFromTheKernelThenTheEnvironmentThenTheT
     c.columns ? setenv("COLUMNS", c.columns, 1) : unsetenv("COLUMNS");
     std::size_t base = OutputSize();
     tp_ = std::make_unique<TerminalPlatform>(con_, slave_, slave_);
-    tp_->SetKeyPollWait(kLoopWaitMicros);
     con_.GotoXY(1, 1);
     con_.Write("sized");
     // The terminal's side: answers the question once it is asked.

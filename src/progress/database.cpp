@@ -1,0 +1,271 @@
+#include "progress/database.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace dk::progress {
+
+namespace {
+
+// Step n brings a database of schema version n - 1 to version n.
+constexpr std::array<std::string_view, kSchemaVersion> kSteps = {
+    // 1: one row per result shown, times in UTC as 'YYYY-MM-DDTHH:MM:SSZ'.
+    "CREATE TABLE results ("
+    " id INTEGER PRIMARY KEY,"
+    " ended_at TEXT NOT NULL,"
+    " front_end TEXT NOT NULL,"
+    " language TEXT NOT NULL CHECK (language IN ('English', 'Hebrew')),"
+    " drill TEXT NOT NULL CHECK (drill IN ('key location', 'sequence', 'text practice')),"
+    " level INTEGER NOT NULL,"
+    " keyboard_row INTEGER,"
+    " hand TEXT CHECK (hand IN ('R', 'L')),"
+    " number INTEGER NOT NULL,"
+    " keys INTEGER NOT NULL,"
+    " errors INTEGER NOT NULL,"
+    " success_percent REAL NOT NULL,"
+    " seconds INTEGER,"
+    " rate INTEGER)",
+    // 2: the report reads the results in the order they ended.
+    "CREATE INDEX results_by_end ON results (ended_at)",
+};
+
+bool Exec(sqlite3* db, const char* sql, std::string& error) {
+  if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+  error = Cause(db);
+  return false;
+}
+
+// The number of schema objects in the file; -1 on failure.
+int ObjectCount(sqlite3* db, std::string& error) {
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &raw, nullptr) !=
+      SQLITE_OK) {
+    error = Cause(db);
+    return -1;
+  }
+  Stmt s(raw);
+  if (sqlite3_step(s.get()) != SQLITE_ROW) {
+    error = Cause(db);
+    return -1;
+  }
+  return sqlite3_column_int(s.get(), 0);
+}
+
+// Checks that the file is a progress database (or empty) that this program
+// knows; the version it holds, or -1 with the cause.
+int CheckedVersion(sqlite3* db, std::string& error) {
+  int version = SchemaVersion(db, error);
+  if (version < 0) return -1;
+  if (version > kSchemaVersion) {
+    error = "written by a newer version of the program (schema " + std::to_string(version) +
+            ", this one knows up to " + std::to_string(kSchemaVersion) + ")";
+    return -1;
+  }
+  if (version == 0) {
+    int objects = ObjectCount(db, error);
+    if (objects < 0) return -1;
+    if (objects > 0) {
+      error = "not a progress database (it holds other tables)";
+      return -1;
+    }
+  }
+  return version;
+}
+
+// Applies the missing steps in one transaction; another program may have done
+// so meanwhile, so the version is read again inside it.
+bool Upgrade(sqlite3* db, std::string& error) {
+  if (!Exec(db, "BEGIN IMMEDIATE", error)) return false;
+  int version = CheckedVersion(db, error);
+  bool ok = version >= 0;
+  for (int v = version + 1; ok && v <= kSchemaVersion; ++v)
+    ok = Exec(db, std::string(kSteps[static_cast<std::size_t>(v - 1)]).c_str(), error);
+  if (ok && version < kSchemaVersion) {
+    // The version is this program's own constant; PRAGMA takes no parameters.
+    std::string set = "PRAGMA user_version = " + std::to_string(kSchemaVersion);
+    ok = Exec(db, set.c_str(), error);
+  }
+  if (ok) ok = Exec(db, "COMMIT", error);
+  if (!ok) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  return ok;
+}
+
+// Puts the file in WAL mode (it stays so). The change needs the file to itself
+// and SQLite does not wait for that: a program opening it at the same moment is
+// waited for here, up to the busy timeout.
+bool SetWal(sqlite3* db, int timeout_ms, std::string& error) {
+  for (int waited = 0;; waited += 5) {
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA journal_mode = WAL", -1, &raw, nullptr) != SQLITE_OK) {
+      error = Cause(db);
+      return false;
+    }
+    Stmt s(raw);
+    int rc = sqlite3_step(s.get());
+    if (rc == SQLITE_ROW) {
+      const unsigned char* mode = sqlite3_column_text(s.get(), 0);
+      if (mode != nullptr && std::string_view(reinterpret_cast<const char*>(mode)) == "wal")
+        return true;
+    } else if ((rc & 0xff) != SQLITE_BUSY && (rc & 0xff) != SQLITE_LOCKED) {
+      error = Cause(db);
+      return false;
+    }
+    if (waited >= timeout_ms) {
+      error = rc == SQLITE_ROW ? "cannot change to WAL mode" : Cause(db);
+      return false;
+    }
+    s.reset();
+    sqlite3_sleep(5);
+  }
+}
+
+}  // namespace
+
+std::string DefaultDatabasePath() {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  std::string base;
+  if (data != nullptr && data[0] == '/') {
+    base = data;
+  } else {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] != '/') return {};
+    base = std::string(home) + "/.local/share";
+  }
+  return base + "/daktilorama/progress.sqlite";
+}
+
+bool MakeFoldersFor(const std::string& file, std::string& error) {
+  std::size_t slash = file.rfind('/');
+  if (slash == std::string::npos || slash == 0) return true;
+  std::string folder = file.substr(0, slash);
+  for (std::size_t at = 1; at <= folder.size(); ++at) {
+    if (at != folder.size() && folder[at] != '/') continue;
+    std::string part = folder.substr(0, at);
+    if (::mkdir(part.c_str(), 0700) == 0 || errno == EEXIST) continue;
+    error = part + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+std::string Cause(sqlite3* db) {
+  std::string cause = db != nullptr ? sqlite3_errmsg(db) : "out of memory";
+  int sys = db != nullptr ? sqlite3_system_errno(db) : 0;
+  if (sys != 0) cause += std::string(" (") + std::strerror(sys) + ")";
+  return cause;
+}
+
+int SchemaVersion(sqlite3* db, std::string& error) {
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &raw, nullptr) != SQLITE_OK) {
+    error = Cause(db);
+    return -1;
+  }
+  Stmt s(raw);
+  if (sqlite3_step(s.get()) != SQLITE_ROW) {
+    error = Cause(db);
+    return -1;
+  }
+  return sqlite3_column_int(s.get(), 0);
+}
+
+Db OpenForRecording(const std::string& path, const OpenOptions& options, std::string& error) {
+  std::string cause;
+  if (!MakeFoldersFor(path, cause)) {
+    error = cause;
+    return nullptr;
+  }
+  // A new file is made here, for the learner alone (SQLite's own would follow
+  // the umask), and with the system's reason when it cannot be.
+  struct stat st {};
+  bool empty = false;  // a new file, or one never written: no one's data in it
+  if (::stat(path.c_str(), &st) != 0) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) {
+      error = path + ": " + std::strerror(errno);
+      return nullptr;
+    }
+    if (fd >= 0) ::close(fd);
+    empty = true;
+  } else if (S_ISDIR(st.st_mode)) {
+    error = path + ": " + std::strerror(EISDIR);
+    return nullptr;
+  } else {
+    empty = st.st_size == 0;
+  }
+  sqlite3* raw = nullptr;
+  int rc =
+      sqlite3_open_v2(path.c_str(), &raw,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  Db db(raw);
+  if (rc != SQLITE_OK) {
+    error = path + ": " + Cause(db.get());
+    return nullptr;
+  }
+  sqlite3_extended_result_codes(db.get(), 1);
+  sqlite3_busy_timeout(db.get(), options.busy_timeout_ms);
+  // One read first: a damaged file or one of a newer schema is left as it is.
+  int version = SchemaVersion(db.get(), cause);
+  bool ok = version >= 0;
+  if (ok && version > kSchemaVersion) ok = CheckedVersion(db.get(), cause) >= 0;
+  if (ok && sqlite3_db_readonly(db.get(), "main") == 1) {
+    cause = "attempt to write a readonly database";
+    ok = false;
+  }
+  if (ok && options.max_page_count > 0) {
+    std::string limit = "PRAGMA max_page_count = " + std::to_string(options.max_page_count);
+    ok = Exec(db.get(), limit.c_str(), cause);
+  }
+  // An empty file is put in WAL mode before its schema is made, so that making
+  // it waits for no disk write either (a file with anything in it is first
+  // checked, then changed).
+  if (ok && empty && version == 0) ok = SetWal(db.get(), options.busy_timeout_ms, cause);
+  if (ok && empty) ok = Exec(db.get(), "PRAGMA synchronous = NORMAL", cause);
+  // The schema, checked and made in one transaction: another program may be
+  // making it at the same moment.
+  if (ok && version != kSchemaVersion) ok = Upgrade(db.get(), cause);
+  // WAL: a reader never waits for the course, and a commit is one append. NORMAL
+  // synchronisation keeps every commit through a crash of the program; only a
+  // power cut may lose the last ones.
+  if (ok) ok = SetWal(db.get(), options.busy_timeout_ms, cause);
+  if (ok) ok = Exec(db.get(), "PRAGMA synchronous = NORMAL", cause);
+  // The log is written back into the file when the program closes it, not after
+  // some result in the middle of a drill (that write-back waits for the disk).
+  if (ok) ok = Exec(db.get(), "PRAGMA wal_autocheckpoint = 0", cause);
+  if (!ok) {
+    error = path + ": " + cause;
+    return nullptr;
+  }
+  return db;
+}
+
+Db OpenForReading(const std::string& path, std::string& error) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    error = path + ": " + std::strerror(EISDIR);
+    return nullptr;
+  }
+  sqlite3* raw = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  Db db(raw);
+  std::string cause;
+  if (rc != SQLITE_OK) {
+    error = path + ": " + Cause(db.get());
+    return nullptr;
+  }
+  sqlite3_busy_timeout(db.get(), 1000);
+  if (CheckedVersion(db.get(), cause) < 0) {
+    error = path + ": " + cause;
+    return nullptr;
+  }
+  return db;
+}
+
+}  // namespace dk::progress

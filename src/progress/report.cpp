@@ -1,0 +1,459 @@
+#include "progress/report.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string_view>
+
+#include "progress/database.hpp"
+#include "progress/store.hpp"
+
+namespace dk::progress {
+
+namespace {
+
+constexpr int kChartDays = 30;
+constexpr int kWeekDays = 7;
+constexpr int kChartRows = 8;
+constexpr int kAxisWidth = 7;  // "  180 ┤"
+
+// Eighths of a cell, from empty to full.
+constexpr std::array<std::string_view, 9> kBlocks = {" ", "▁", "▂", "▃", "▄", "▅", "▆", "▇", "█"};
+
+struct Style {
+  bool on;
+  std::string_view Bold() const { return on ? "\x1b[1m" : ""; }
+  std::string_view Rate() const { return on ? "\x1b[36m" : ""; }
+  std::string_view Success() const { return on ? "\x1b[32m" : ""; }
+  std::string_view Dim() const { return on ? "\x1b[2m" : ""; }
+  std::string_view Reset() const { return on ? "\x1b[0m" : ""; }
+};
+
+template <typename... Args>
+std::string Format(const char* fmt, Args... args) {
+  char buf[256];
+  std::snprintf(buf, sizeof buf, fmt, args...);
+  return buf;
+}
+
+long Rounded(double v) { return std::lround(v); }
+
+// The figures of one value (rate or success) over a run of results.
+struct Series {
+  std::optional<double> first, best, latest;
+  double week_sum = 0;
+  int week_count = 0;
+  void Add(double v, bool in_week) {
+    if (!first) first = v;
+    best = best ? std::max(*best, v) : v;
+    latest = v;
+    if (in_week) {
+      week_sum += v;
+      ++week_count;
+    }
+  }
+};
+
+struct Group {
+  int count = 0;
+  Series rate, success;
+};
+
+std::string Cell(const std::optional<double>& v, const char* unit) {
+  if (!v) return "-";
+  return std::to_string(Rounded(*v)) + unit;
+}
+
+// Right-aligned in `width` columns (ASCII only).
+std::string Right(const std::string& s, int width) {
+  int pad = width - static_cast<int>(s.size());
+  return pad > 0 ? std::string(static_cast<std::size_t>(pad), ' ') + s : s;
+}
+
+std::string Left(const std::string& s, int width) {
+  int pad = width - static_cast<int>(s.size());
+  return pad > 0 ? s + std::string(static_cast<std::size_t>(pad), ' ') : s;
+}
+
+int DrillOrder(const std::string& drill) {
+  if (drill == "key location") return 0;
+  if (drill == "sequence") return 1;
+  return 2;
+}
+
+// A value rounded up to a step that makes a readable top of the scale.
+int ScaleTop(double max) {
+  int top = 10;
+  for (int step : {10, 20, 50, 100}) {
+    top = static_cast<int>(std::ceil(std::max(max, 1.0) / step)) * step;
+    if (top / step <= 10) break;
+  }
+  return top;
+}
+
+// A bar chart of one value per day (nullopt: no practice) on a scale from
+// `bottom` to `top`, bars of `bar` columns with `gap` blank columns between days.
+void Chart(std::string& out, const std::string& title,
+           const std::vector<std::optional<double>>& by_day, int bottom, int top, int bar, int gap,
+           long first_day, std::string_view colour, const Style& st) {
+  out += st.Bold();
+  out += title;
+  out += st.Reset();
+  out += "\n";
+  const int days = static_cast<int>(by_day.size());
+  for (int r = kChartRows; r >= 1; --r) {
+    // The axis shows the top, the middle and the bottom.
+    std::string label;
+    if (r == kChartRows) label = std::to_string(top);
+    if (r == kChartRows / 2) label = std::to_string((top + bottom) / 2);
+    out += Right(label, kAxisWidth - 2) + " ┤";
+    out += colour;
+    std::string line;
+    for (int d = 0; d < days; ++d) {
+      std::string_view glyph = " ";
+      if (by_day[static_cast<std::size_t>(d)]) {
+        double v = std::max(*by_day[static_cast<std::size_t>(d)] - bottom, 0.0);
+        double eighths = v / (top - bottom) * kChartRows * 8;
+        int here = static_cast<int>(std::lround(eighths)) - (r - 1) * 8;
+        if (here >= 8)
+          glyph = kBlocks[8];
+        else if (here > 0)
+          glyph = kBlocks[static_cast<std::size_t>(here)];
+        else if (r == 1)
+          glyph = kBlocks[1];  // a day of practice shows even at the bottom
+      }
+      for (int b = 0; b < bar; ++b) line += glyph;
+      if (d + 1 < days) line += std::string(static_cast<std::size_t>(gap), ' ');
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    out += line;
+    out += st.Reset();
+    out += "\n";
+  }
+  const int span = days * (bar + gap) - gap;
+  out += Right(std::to_string(bottom), kAxisWidth - 2) + " └";
+  for (int c = 0; c < span; ++c) out += "─";
+  out += "\n";
+  // A date under every seventh day, counted back from today, centred under its
+  // bar and kept inside the chart's width.
+  const int right_end = kAxisWidth + span;
+  std::string dates(static_cast<std::size_t>(right_end), ' ');
+  for (int d = days - 1; d >= 0; d -= kWeekDays) {
+    std::string md = DayText(first_day + d).substr(5);  // MM-DD
+    int at = kAxisWidth + d * (bar + gap) + bar / 2 - 2;
+    at = std::clamp(at, 0, right_end - static_cast<int>(md.size()));
+    dates.replace(static_cast<std::size_t>(at), md.size(), md);
+  }
+  while (!dates.empty() && dates.back() == ' ') dates.pop_back();
+  out += st.Dim();
+  out += dates;
+  out += st.Reset();
+  out += "\n";
+}
+
+std::string CsvField(const std::string& s) {
+  if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
+  std::string q = "\"";
+  for (char c : s) {
+    if (c == '"') q += '"';
+    q += c;
+  }
+  return q + "\"";
+}
+
+std::string Optional(const std::optional<int>& v) { return v ? std::to_string(*v) : ""; }
+
+// The nearest existing folder at or above `path`'s folder.
+std::string ExistingFolderOf(const std::string& path) {
+  std::string folder = path;
+  for (;;) {
+    std::size_t slash = folder.rfind('/');
+    if (slash == std::string::npos) return ".";
+    folder = slash == 0 ? "/" : folder.substr(0, slash);
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0) return folder;
+    if (folder == "/") return folder;
+  }
+}
+
+// Whether a database could be made at `path`: an unnamed temporary file in the
+// nearest existing folder (it leaves nothing behind). The cause when not.
+std::optional<std::string> CannotCreate(const std::string& path) {
+  std::string folder = ExistingFolderOf(path);
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  // File systems without unnamed files say nothing either way.
+  if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return std::nullopt;
+  return folder + ": " + std::strerror(errno);
+}
+
+// Whether the folder of the database is out of space (less than a few pages
+// left for the next result and its log); the cause when it is.
+std::optional<std::string> NoSpace(const std::string& path) {
+  std::string folder = ExistingFolderOf(path);
+  struct statvfs fs {};
+  if (::statvfs(folder.c_str(), &fs) != 0) return std::nullopt;
+  const unsigned long long free_bytes =
+      static_cast<unsigned long long>(fs.f_bavail) * static_cast<unsigned long long>(fs.f_frsize);
+  if (free_bytes >= 64 * 1024) return std::nullopt;
+  return folder + ": " + std::strerror(ENOSPC) + " (" + std::to_string(free_bytes / 1024) +
+         " KiB free)";
+}
+
+}  // namespace
+
+std::optional<long> DayNumber(const std::string& date) {
+  int y = 0;
+  unsigned m = 0, d = 0;
+  if (date.size() < 10 || std::sscanf(date.c_str(), "%4d-%2u-%2u", &y, &m, &d) != 3)
+    return std::nullopt;
+  std::chrono::year_month_day ymd{std::chrono::year{y}, std::chrono::month{m}, std::chrono::day{d}};
+  if (!ymd.ok()) return std::nullopt;
+  return std::chrono::sys_days{ymd}.time_since_epoch().count();
+}
+
+std::string DayText(long day) {
+  std::chrono::year_month_day ymd{std::chrono::sys_days{std::chrono::days{day}}};
+  return Format("%04d-%02u-%02u", static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
+                static_cast<unsigned>(ymd.day()));
+}
+
+bool LoadResults(const std::string& path, std::vector<StoredResult>& results, std::string& error) {
+  results.clear();
+  Db db = OpenForReading(path, error);
+  if (db == nullptr) return false;
+  std::string cause;
+  if (SchemaVersion(db.get(), cause) == 0) return true;  // an empty file: no results yet
+  sqlite3_stmt* raw = nullptr;
+  const char* sql =
+      "SELECT ended_at, front_end, language, drill, level, keyboard_row, hand, number, keys,"
+      " errors, success_percent, seconds, rate FROM results ORDER BY ended_at, id";
+  if (sqlite3_prepare_v2(db.get(), sql, -1, &raw, nullptr) != SQLITE_OK) {
+    error = path + ": " + Cause(db.get());
+    return false;
+  }
+  Stmt s(raw);
+  auto text = [&](int col) {
+    const unsigned char* t = sqlite3_column_text(s.get(), col);
+    return t != nullptr ? std::string(reinterpret_cast<const char*>(t)) : std::string();
+  };
+  auto optional_int = [&](int col) -> std::optional<int> {
+    if (sqlite3_column_type(s.get(), col) == SQLITE_NULL) return std::nullopt;
+    return sqlite3_column_int(s.get(), col);
+  };
+  int rc;
+  while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+    StoredResult r;
+    r.ended_at = text(0);
+    r.front_end = text(1);
+    r.language = text(2);
+    r.drill = text(3);
+    r.level = sqlite3_column_int(s.get(), 4);
+    r.row = optional_int(5);
+    r.hand = text(6);
+    r.number = sqlite3_column_int(s.get(), 7);
+    r.keys = sqlite3_column_int(s.get(), 8);
+    r.errors = sqlite3_column_int(s.get(), 9);
+    r.success_percent = sqlite3_column_double(s.get(), 10);
+    r.seconds = optional_int(11);
+    r.rate = optional_int(12);
+    results.push_back(std::move(r));
+  }
+  if (rc != SQLITE_DONE) {
+    error = path + ": " + Cause(db.get());
+    return false;
+  }
+  return true;
+}
+
+std::string FormatReport(const std::vector<StoredResult>& results, const ReportOptions& options) {
+  const Style st{options.colour};
+  std::string out;
+  if (results.empty()) {
+    out +=
+        "No results yet. Start the course with daktilorama and finish a key-location\n"
+        "series, a sequence exercise or a text-practice exercise: every result it shows\n"
+        "is kept, and this report shows your progress.\n";
+    return out;
+  }
+  const long today = options.today;
+  const long week_start = today - (kWeekDays - 1);
+  const long chart_start = today - (kChartDays - 1);
+
+  // Per language and drill, in order: English before Hebrew, then the drills as
+  // the course offers them.
+  std::map<std::pair<std::string, int>, std::pair<std::string, Group>> groups;
+  std::vector<double> rate_sum(kChartDays), success_sum(kChartDays);
+  std::vector<int> rate_n(kChartDays), success_n(kChartDays);
+  for (const StoredResult& r : results) {
+    std::optional<long> day = DayNumber(r.ended_at);
+    bool in_week = day && *day >= week_start && *day <= today;
+    auto& [drill, g] = groups[{r.language, DrillOrder(r.drill)}];
+    drill = r.drill;
+    ++g.count;
+    g.success.Add(r.success_percent, in_week);
+    if (r.rate) g.rate.Add(*r.rate, in_week);
+    if (day && *day >= chart_start && *day <= today) {
+      auto i = static_cast<std::size_t>(*day - chart_start);
+      success_sum[i] += r.success_percent;
+      ++success_n[i];
+      if (r.rate) {
+        rate_sum[i] += *r.rate;
+        ++rate_n[i];
+      }
+    }
+  }
+
+  out += st.Bold();
+  out += "Typing progress: " + std::to_string(results.size()) +
+         (results.size() == 1 ? " result" : " results") + ", " +
+         results.front().ended_at.substr(0, 10) + " to " + results.back().ended_at.substr(0, 10);
+  out += st.Reset();
+  out += "\n\n";
+
+  // Columns: language 8, drill 13, results 7, then four of rate and four of
+  // success, 25 each with a blank between: 79 in all.
+  out += std::string(28, ' ') + Left("   rate (keys per minute)", 25) + "     success (%)\n";
+  out += st.Bold();
+  out += Left("", 8) + Left("drill", 13) + Right("results", 7);
+  for (int i = 0; i < 2; ++i) {
+    out += Right("first", 6) + Right("best", 6) + Right("latest", 7) + Right("week", 6);
+    if (i == 0) out += " ";
+  }
+  out += st.Reset();
+  out += "\n";
+  for (const auto& [key, value] : groups) {
+    const auto& [drill, g] = value;
+    auto week = [](const Series& s) {
+      return s.week_count > 0 ? std::optional<double>(s.week_sum / s.week_count) : std::nullopt;
+    };
+    out += Left(key.first, 8) + Left(drill, 13) + Right(std::to_string(g.count), 7);
+    out += st.Rate();
+    out += Right(Cell(g.rate.first, ""), 6) + Right(Cell(g.rate.best, ""), 6) +
+           Right(Cell(g.rate.latest, ""), 7) + Right(Cell(week(g.rate), ""), 6) + " ";
+    out += st.Success();
+    out += Right(Cell(g.success.first, "%"), 6) + Right(Cell(g.success.best, "%"), 6) +
+           Right(Cell(g.success.latest, "%"), 7) + Right(Cell(week(g.success), "%"), 6);
+    out += st.Reset();
+    out += "\n";
+  }
+  out += "\"week\" is the average of the last 7 days, " + DayText(week_start) + " to " +
+         DayText(today) + ".\n\n";
+
+  // The charts: as many of the last 30 days as the width takes, each day a bar
+  // and a gap, as wide as the width allows.
+  const int plot = std::max(options.width - kAxisWidth - 1, 1);
+  const int per_day = std::max(plot / kChartDays, 1);
+  const int days = std::min(kChartDays, plot / per_day);
+  const int bar = per_day > 1 ? per_day - 1 : 1;
+  const int gap = per_day > 1 ? 1 : 0;
+  const long first_day = today - (days - 1);
+  std::vector<std::optional<double>> rates, successes;
+  double max_rate = 0, min_success = 100;
+  bool any = false;
+  for (long d = first_day; d <= today; ++d) {
+    auto i = static_cast<std::size_t>(d - chart_start);
+    rates.push_back(rate_n[i] > 0 ? std::optional<double>(rate_sum[i] / rate_n[i]) : std::nullopt);
+    successes.push_back(success_n[i] > 0 ? std::optional<double>(success_sum[i] / success_n[i])
+                                         : std::nullopt);
+    if (rates.back()) max_rate = std::max(max_rate, *rates.back());
+    if (successes.back()) min_success = std::min(min_success, *successes.back());
+    any = any || successes.back();
+  }
+  if (!any) {
+    out += "No practice in the last " + std::to_string(days) + " days (" + DayText(first_day) +
+           " to " + DayText(today) + ").\n";
+    return out;
+  }
+  out += "Daily averages over the last " + std::to_string(days) + " days, " + DayText(first_day) +
+         " to " + DayText(today) + ":\n\n";
+  if (max_rate > 0) {
+    Chart(out, "Rate, keys per minute (sequence drill and text practice)", rates, 0,
+          ScaleTop(max_rate), bar, gap, first_day, st.Rate(), st);
+    out += "\n";
+  }
+  // Success from 10 below the worst day (in tens, 0 at the lowest), so that the
+  // days differ on the chart.
+  int floor10 = static_cast<int>(std::floor(std::max(min_success, 0.0) / 10)) * 10 - 10;
+  Chart(out, "Success, % (every drill)", successes, std::clamp(floor10, 0, 80), 100, bar, gap,
+        first_day, st.Success(), st);
+  return out;
+}
+
+std::string FormatCsv(const std::vector<StoredResult>& results) {
+  std::string out =
+      "ended_at,front_end,language,drill,level,keyboard_row,hand,number,keys,errors,"
+      "success_percent,seconds,rate\r\n";
+  for (const StoredResult& r : results) {
+    out += CsvField(r.ended_at) + "," + CsvField(r.front_end) + "," + CsvField(r.language) + "," +
+           CsvField(r.drill) + "," + std::to_string(r.level) + "," + Optional(r.row) + "," +
+           CsvField(r.hand) + "," + std::to_string(r.number) + "," + std::to_string(r.keys) + "," +
+           std::to_string(r.errors) + "," + Format("%.2f", r.success_percent) + "," +
+           Optional(r.seconds) + "," + Optional(r.rate) + "\r\n";
+  }
+  return out;
+}
+
+ProgressOutput ProgressCommand(const std::string& db_path, bool csv, const ReportOptions& options) {
+  ProgressOutput o;
+  if (db_path.empty()) {
+    o.err =
+        "daktilorama: no folder for the progress database (neither XDG_DATA_HOME nor HOME is "
+        "set)\n";
+    o.exit_code = 1;
+    return o;
+  }
+  std::optional<FailureNote> note = ReadFailureNote(db_path);
+  std::string note_line;
+  if (note) {
+    note_line = "daktilorama: a result could not be recorded" +
+                (note->when.empty() ? std::string() : " (" + note->when + " UTC)") + ": " +
+                note->cause + "\n";
+  }
+  std::vector<StoredResult> results;
+  struct stat st {};
+  if (::stat(db_path.c_str(), &st) != 0) {
+    if (errno == ENOENT) {
+      if (std::optional<std::string> why = CannotCreate(db_path)) {
+        o.err = "daktilorama: results cannot be recorded: " + *why + "\n";
+        o.exit_code = 1;
+        return o;
+      }
+    } else {
+      o.err = "daktilorama: results cannot be recorded: " + db_path + ": " + std::strerror(errno) +
+              "\n";
+      o.exit_code = 1;
+      return o;
+    }
+  } else {
+    std::string error;
+    if (!LoadResults(db_path, results, error)) {
+      o.err = "daktilorama: cannot read the progress database: " + error + "\n";
+      o.exit_code = 1;
+      return o;
+    }
+  }
+  o.out = csv ? FormatCsv(results) : FormatReport(results, options);
+  o.err = note_line;
+  if (note_line.empty()) {
+    // A full disk takes no note of itself either.
+    if (std::optional<std::string> why = NoSpace(db_path))
+      o.err = "daktilorama: results may not be recorded: " + *why + "\n";
+  }
+  return o;
+}
+
+}  // namespace dk::progress

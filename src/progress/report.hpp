@@ -1,0 +1,52 @@
+// The progress report (daktilorama --progress): per course language and drill
+// the number of results and the first, best, latest and last-week average of
+// rate and success; then a chart of both by day over the last 30 days; or every
+// result as CSV. Dates are UTC days; today is given, not read from the clock.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dk::progress {
+
+// One row of the results table as read back.
+struct StoredResult {
+  std::string ended_at;  // 'YYYY-MM-DDTHH:MM:SSZ'
+  std::string front_end, language, drill;
+  int level = 0;
+  std::optional<int> row;
+  std::string hand;
+  int number = 0, keys = 0, errors = 0;
+  double success_percent = 0;
+  std::optional<int> seconds, rate;
+};
+
+// Every result in the order they ended; false with the cause (the path first)
+// when the database cannot be read. A missing file is not read here.
+bool LoadResults(const std::string& path, std::vector<StoredResult>& results, std::string& error);
+
+struct ReportOptions {
+  int width = 80;       // the terminal's columns
+  bool colour = false;  // ANSI colours and bold
+  long today = 0;       // days since 1970-01-01 (UTC)
+};
+
+// Days since 1970-01-01 of 'YYYY-MM-DD...'; nullopt when it does not start so.
+std::optional<long> DayNumber(const std::string& date);
+// 'YYYY-MM-DD' of a day number.
+std::string DayText(long day);
+
+std::string FormatReport(const std::vector<StoredResult>& results, const ReportOptions& options);
+std::string FormatCsv(const std::vector<StoredResult>& results);
+
+// What --progress prints: the report or the CSV on standard output, the one-line
+// message of a problem on standard error, and the exit code (1 when nothing
+// could be read).
+struct ProgressOutput {
+  std::string out, err;
+  int exit_code = 0;
+};
+ProgressOutput ProgressCommand(const std::string& db_path, bool csv, const ReportOptions& options);
+
+}  // namespace dk::progress

@@ -1,0 +1,127 @@
+"""Results kept by the real program in a real terminal (tmux): the first line of
+text practice typed off the screen leaves one row in the progress database,
+there while the program still waits at the next prompt, with the figures of the
+results row; --progress and --progress --csv show it. The default place under
+XDG_DATA_HOME is made with mode 0700; --no-progress keeps nothing."""
+
+import csv
+import io
+import os
+import sqlite3
+import stat
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import tmuxlib  # noqa: E402
+from test_practice import (DRILL_MARK, END_MARK, MAIN_MENU_MARK, PROMPT_MARK,  # noqa: E402
+                           box_line, cells, practice_file)
+
+
+def rows_in(db):
+    """The rows kept so far; none while the file is still being made."""
+    if not os.path.exists(db):
+        return []
+    con = sqlite3.connect("file:%s?mode=ro" % db, uri=True)
+    try:
+        return con.execute("SELECT drill, language, level, keys, errors, success_percent,"
+                           " seconds, rate, front_end FROM results ORDER BY id").fetchall()
+    except sqlite3.OperationalError as e:
+        if "no such table" in str(e):
+            return []
+        raise
+    finally:
+        con.close()
+
+
+def practise_first_line(env, args, xdg, db_to_watch=None):
+    """English text practice, file 1, its first line typed in one burst; returns
+    the results row as the screen showed it, and the rows of `db_to_watch` seen
+    while the program waited at the next prompt."""
+    s = env.session(args=args, env={"XDG_DATA_HOME": xdg})
+    s.wait_for(MAIN_MENU_MARK)
+    s.send_keys("3")
+    s.wait_for("י נ ש מ   ט י ר פ ת")
+    s.send_keys("6")
+    s.wait_for(PROMPT_MARK)
+    s.send_keys("1")
+    s.wait_for(DRILL_MARK)
+    lines = s.wait_until(lambda ls: "▲" in cells(ls, 9, 3, 43), what="the pointer")
+    seq = box_line(lines, 8).strip(" ")
+    # 15 keys at a time, as many as the keyboard buffer holds.
+    typed = seq.encode("ascii")
+    for k in range(0, len(typed), 15):
+        s.send_bytes(typed[k:k + 15])
+        time.sleep(0.05)
+    lines = s.wait_for(END_MARK)
+    shown = {
+        "rate": cells(lines, 9, 48, 5).strip(),
+        "time": cells(lines, 9, 54, 5).strip(),
+        "percent": cells(lines, 9, 60, 6).strip(),
+        "errors": cells(lines, 9, 67, 6).strip(),
+        "keys": cells(lines, 9, 74, 5).strip(),
+    }
+    seen = []
+    if db_to_watch:
+        deadline = time.time() + 5
+        while time.time() < deadline and not seen:
+            seen = rows_in(db_to_watch)
+            time.sleep(0.05)
+    assert not s.dead(), "the program ended before the prompt"
+    s.send_keys("Escape")
+    s.wait_for("PgDn")
+    s.send_keys("End")
+    s.wait_for(MAIN_MENU_MARK)
+    s.send_keys("9")
+    assert s.wait_exit() == (0, None)
+    return shown, seen
+
+
+def test_a_result_is_kept_with_the_figures_shown(env):
+    if practice_file(env, "fl1.eng") is None:
+        return
+    tmp = env.temp_dir(with_data=False)
+    db = os.path.join(tmp, "kept", "progress.sqlite")
+    shown, seen = practise_first_line(env, ["--progress-db", db], os.path.join(tmp, "xdg"), db)
+    assert len(seen) == 1, seen
+    drill, language, level, keys, errors, success, seconds, rate, front_end = seen[0]
+    assert (drill, language, level, front_end) == ("text practice", "English", 1, "terminal"), seen
+    assert str(keys) == shown["keys"] and str(errors) == shown["errors"], (seen, shown)
+    assert "%d%%" % round(success) == shown["percent"], (seen, shown)
+    assert str(seconds) == shown["time"], (seen, shown)
+    assert (str(rate) if rate is not None else "-") == shown["rate"], (seen, shown)
+    assert not os.path.exists(os.path.join(tmp, "xdg")), "the default place was used too"
+
+    r = subprocess.run([env.exe, "--progress", "--csv", "--progress-db", db],
+                       capture_output=True, timeout=10)
+    assert r.returncode == 0 and r.stderr == b"", r
+    table = list(csv.DictReader(io.StringIO(r.stdout.decode())))
+    assert len(table) == 1 and table[0]["drill"] == "text practice", table
+    assert table[0]["keys"] == shown["keys"], table
+    r = subprocess.run([env.exe, "--progress", "--progress-db", db], capture_output=True,
+                       timeout=10, env=dict(os.environ, COLUMNS="100", TERM="dumb"))
+    out = r.stdout.decode()
+    assert r.returncode == 0 and "English text practice" in out and "\x1b" not in out, r
+    assert "Daily averages" in out, out
+
+
+def test_default_place_and_no_progress(env):
+    if practice_file(env, "fl1.eng") is None:
+        return
+    tmp = env.temp_dir(with_data=False)
+    xdg = os.path.join(tmp, "xdg")
+    db = os.path.join(xdg, "daktilorama", "progress.sqlite")
+    practise_first_line(env, [], xdg)
+    assert len(rows_in(db)) == 1
+    assert stat.S_IMODE(os.stat(os.path.dirname(db)).st_mode) == 0o700
+    # Nothing is kept with --no-progress.
+    practise_first_line(env, ["--no-progress"], xdg)
+    assert len(rows_in(db)) == 1
+    r = subprocess.run([env.exe, "--progress"], capture_output=True, timeout=10,
+                       env=dict(os.environ, XDG_DATA_HOME=xdg))
+    assert r.returncode == 0 and b"1 result," in r.stdout, r
+
+
+if __name__ == "__main__":
+    tmuxlib.main(globals())
