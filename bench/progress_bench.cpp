@@ -58,7 +58,7 @@ double Percentile(std::vector<double> v, double p) {
 void RunExercises(test::ScriptPlatform& keys, int lines, std::vector<double>& screen_us) {
   test::ResetSharedState();
   keys.Clear();
-  keys.polls_before_stroke = 1;
+  keys.wait_before_stroke_ns = 20'000'000 + 10'000'000;  // one idle pass before each key
   ENGHEB = 1;
   EXECNUM = 3;
   EXECNM = std::string(20, 'T');

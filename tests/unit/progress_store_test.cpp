@@ -162,7 +162,7 @@ class ProgressStoreTest : public test::CourseTest {
     EXECNUM = 1;
     IRN = 1;
     TMLOOP = 10;
-    keys.polls_before_stroke = 5;
+    keys.wait_before_stroke_ns = 5 * 20'000'000 + 10'000'000;  // five idle passes before each key
     EXECNM = std::string(20, 'T');
     auto exercise_learner = [&](int wrong_first) {
       return [&, wrong_first] {
