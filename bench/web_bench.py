@@ -209,8 +209,8 @@ def main():
                 nav[which] += b.first_draw_ms(which, 1)
         r["nav_ms"] = nav
         r["idle"] = {w: b.idle(w, a.idle) for w in ("baseline", "site")}
-        # Inside the text practice's key wait, which counts its idle passes (20 ms
-        # each) as its fallback clock.
+        # Inside the text practice's counted key wait (one wait for a key, whose
+        # length gives the passes of its fallback clock).
         b.open("site")
         practice_line(b)
         r["idle_exercise"] = b.idle("site", a.idle, reopen=False)
@@ -268,8 +268,7 @@ def main():
     row("idle: script ms per s", ib["script_ms_per_s"], isite["script_ms_per_s"], "ms")
     row("idle: task ms per s", ib["task_ms_per_s"], isite["task_ms_per_s"], "ms")
     ie = r["idle_exercise"]
-    row("idle in the exercise: timers started per s", ib["timers_per_s"], ie["timers_per_s"], "n",
-        "the key wait's 50 passes")
+    row("idle in the exercise: timers started per s", ib["timers_per_s"], ie["timers_per_s"], "n")
     row("idle in the exercise: script ms per s", ib["script_ms_per_s"], ie["script_ms_per_s"], "ms")
     row("idle in the exercise: task ms per s", ib["task_ms_per_s"], ie["task_ms_per_s"], "ms")
     kb = r["key_baseline"]
