@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Sets up what is missing, builds, and runs every test: the normal build, the
-# installed course and its Debian package, then the whole suite again built with
-# AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz targets, and a
-# scripted course run under valgrind.
+# Sets up what is missing, builds, and runs every test: the normal build with the
+# browser build's site in Chromium, the installed course and its Debian package,
+# then the whole suite again built with AddressSanitizer and
+# UndefinedBehaviorSanitizer, the fuzz targets, and a scripted course run under
+# valgrind.
 set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
 "$top/scripts/setup.sh" --test
 jobs=$(nproc 2>/dev/null || echo 2)
+
+echo "== the course for the browser: scripts/web.sh"
+"$top/scripts/web.sh" -j"$jobs"
 
 echo "== tests"
 (cd "$top/build" && ctest --output-on-failure -j"$jobs")

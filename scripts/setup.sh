@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the course needs to build, run and test, when any
 # is missing (as root, or through sudo), then configures and builds into build/.
+# --web adds what the browser build needs (emscripten, and Debian's fribidi source
+# compiled into it); --test adds the test tools, the browser build's among them.
 set -euo pipefail
 
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -8,9 +10,16 @@ cd "$top"
 
 packages=(build-essential cmake pkg-config libncurses-dev libsdl2-dev libsqlite3-dev
           libfribidi-dev libgtest-dev python3 unifont libstb-dev)
+web=0
+web_packages=(emscripten node-acorn dpkg-dev)
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(tmux python3 clang libclang-rt-dev valgrind desktop-file-utils groff-base man-db file
             xvfb xdotool imagemagick x11-utils)
+  packages+=("${web_packages[@]}" chromium chromium-driver python3-selenium)
+  web=1
+elif [[ "${1:-}" == "--web" ]]; then
+  packages+=("${web_packages[@]}")
+  web=1
 fi
 
 missing=()
@@ -29,6 +38,10 @@ if ((${#missing[@]})); then
     echo "Missing Debian packages: ${missing[*]}; install them as root and run again." >&2
     exit 1
   fi
+fi
+
+if ((web)); then
+  "$top/scripts/web_deps.sh"
 fi
 
 jobs=$(nproc 2>/dev/null || echo 2)

@@ -1,0 +1,386 @@
+"""The course in the browser (the site of scripts/web.sh) in headless Chromium: the
+canvas and its pixels, keys as real key events, pages, text practice typed right and
+wrong, the last screen and the restart, and a learner's own practice files loaded
+through the page. Screens are compared with the terminal's golden screens."""
+
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import weblib  # noqa: E402
+from selenium.webdriver.common.by import By  # noqa: E402
+from selenium.webdriver.common.keys import Keys  # noqa: E402
+
+MAIN_MENU_MARK = "Daktilorama"
+LANGUAGE_MENU_MARK = "י נ ש מ   ט י ר פ ת"
+PROMPT_MARK = "ליגרת רפסמ שקה"        # "press the exercise number", screen order
+DRILL_MARK = ":תויתואה םע ףצר לוגרת"   # the drill's title box
+END_MARK = ":סמ לוגרת םויס"             # "end of exercise no."
+ENDED_MARK = "The course has ended."
+
+
+TONE_SPY = """
+    window.dkTones = [];
+    const start = OscillatorNode.prototype.start;
+    OscillatorNode.prototype.start = function (...a) {
+      window.dkTones.push(['start', this.type]);
+      return start.apply(this, a);
+    };
+    const stop = OscillatorNode.prototype.stop;
+    OscillatorNode.prototype.stop = function (...a) {
+      window.dkTones.push(['stop']);
+      return stop.apply(this, a);
+    };
+    const set = AudioParam.prototype.setValueAtTime;
+    AudioParam.prototype.setValueAtTime = function (v, t) {
+      window.dkTones.push(['hz', v]);
+      return set.call(this, v, t);
+    };"""
+
+
+def cells(lines, row, col, n):
+    line = lines[row - 1] if len(lines) >= row else ""
+    return line[col - 1:col - 1 + n].ljust(n)
+
+
+def box_text(lines, row):
+    """The sequence in the exercise box on screen row `row` (columns 3 to 45)."""
+    return cells(lines, row, 3, 43).strip(" ")
+
+
+def results_row(lines, row):
+    return {"rate": cells(lines, row, 48, 5).strip(), "time": cells(lines, row, 54, 5).strip(),
+            "percent": cells(lines, row, 60, 6).strip(),
+            "errors": cells(lines, row, 67, 6).strip(), "keys": cells(lines, row, 74, 5).strip()}
+
+
+def record_keys(page):
+    """From now on the page's key events are recorded: code, key, and whether the
+    course kept the key from the browser (read after the page's own listener)."""
+    page.js("window.dkSeen = [];"
+            "window.addEventListener('keydown', (e) => window.dkSeen.push("
+            "[e.code, e.key, e.defaultPrevented]));")
+
+
+def test_canvas_is_the_raster_of_the_main_menu(page):
+    page.open()
+    page.wait_screen("main_menu.txt")
+    size = page.js("const c = document.getElementById('screen'); return [c.width, c.height];")
+    assert size == [640, 400], size
+    # Drawn with integer scale and no smoothing.
+    style = page.js("const s = getComputedStyle(document.getElementById('screen'));"
+                    "return [s.imageRendering, s.width, s.height];")
+    assert style[0] == "pixelated", style
+    w, h = (int(float(v[:-2])) for v in style[1:])
+    assert w % 640 == 0 and h % 400 == 0 and w // 640 == h // 400, style
+    tool = weblib.ARGS.raster_golden
+    assert tool, "--raster-golden (build/raster_golden) is needed for the pixel check"
+    d = page.temp_dir()
+    # The two phases of the blink: the prompt's blinking text and the cursor shown,
+    # then both hidden. The golden with the cursor is drawn by the same raster step.
+    lit = os.path.join(d, "main_menu_cursor.png")
+    subprocess.run([tool, "write", "main_menu", lit, "--cursor"], check=True,
+                   stdout=subprocess.DEVNULL)
+    dark = os.path.join(weblib.GOLDEN, "main_menu_blink_off.png")
+    frames = {}
+    end = time.monotonic() + 1.5
+    while time.monotonic() < end and len(frames) < 2:
+        png = page.canvas_png()
+        frames.setdefault(png, len(frames))
+        time.sleep(0.03)
+    assert len(frames) == 2, "the canvas did not change with the blink in 1.5 s"
+    matched = set()
+    for png, n in frames.items():
+        capture = os.path.join(d, "canvas%d.png" % n)
+        with open(capture, "wb") as f:
+            f.write(png)
+        results = {g: subprocess.run([tool, "compare", capture, g, "--scale", "1"],
+                                     capture_output=True, text=True) for g in (lit, dark)}
+        ok = [g for g, r in results.items() if r.returncode == 0]
+        assert ok, "the canvas (%s) matches neither golden:\n%s" % (
+            capture, "".join(r.stdout + r.stderr for r in results.values()))
+        matched.update(ok)
+    assert matched == {lit, dark}, matched
+
+
+def test_keys_arrive_by_code_and_turn_pages(page):
+    page.open()
+    page.wait_screen("main_menu.txt")
+    record_keys(page)
+    page.keys("1")
+    page.wait_screen("lesson_382.txt")
+    page.keys(Keys.PAGE_DOWN)
+    page.wait_screen("lesson_383.txt")
+    # A key with Ctrl is the browser's: not taken (3 alone would turn the page).
+    from selenium.webdriver.common.action_chains import ActionChains
+    ActionChains(page.driver).key_down(Keys.CONTROL).send_keys("3").key_up(Keys.CONTROL).perform()
+    seen = page.js("return window.dkSeen")
+    presses = [s for s in seen if s[0] not in ("ControlLeft", "ControlRight")]
+    assert presses[:3] == [["Digit1", "1", True], ["PageDown", "PageDown", True],
+                           ["Digit3", "3", False]], seen
+    page.keys(Keys.PAGE_DOWN)
+    page.wait_screen("lesson_384.txt")
+    page.keys("3")
+    page.wait_screen("lesson_385.txt")
+
+
+def test_keys_follow_their_place_not_the_layout(page):
+    # Key events as a French (AZERTY) layout sends them: the digit keys give "&" and
+    # '"' without Shift; the course takes them by their place, 1 and 3.
+    page.open()
+    page.wait_screen("main_menu.txt")
+
+    def press(code, key, vk):
+        for kind in ("keyDown", "keyUp"):
+            page.driver.execute_cdp_cmd("Input.dispatchKeyEvent", {
+                "type": kind, "code": code, "key": key, "windowsVirtualKeyCode": vk,
+                **({"text": key} if kind == "keyDown" else {})})
+
+    press("Digit1", "&", 49)
+    page.wait_screen("lesson_382.txt")
+    page.keys(Keys.END)
+    page.wait_screen("main_menu.txt")
+    press("Digit3", '"', 51)
+    page.wait_for(LANGUAGE_MENU_MARK)
+
+
+def type_sequence(page, seq, wrong_first=False):
+    keys = list(seq)
+    if wrong_first:
+        keys.insert(0, "z" if seq[0].upper() != "Z" else "q")
+    page.keys(*keys, pace=0.08)
+
+
+def test_text_practice_typed_right_and_wrong(page):
+    page.open()
+    page.wait_for(MAIN_MENU_MARK)
+    page.keys("3")
+    page.wait_for(LANGUAGE_MENU_MARK)
+    page.keys("6")
+    page.wait_screen("practice_prompt.txt")
+    page.keys("1")
+    page.wait_for(DRILL_MARK)
+    # The first exercise: box rows 8 (the line) and 9 (the pointer, then the results).
+    lines = page.wait_until(lambda: (lambda ls: ls if "▲" in cells(ls, 9, 3, 43) else None)(
+        page.screen()), what="the pointer")
+    seq = box_text(lines, 8)
+    if weblib.ARGS.data:
+        with open(os.path.join(weblib.ARGS.data, "fl1.eng"), "rb") as f:
+            assert seq == f.read().split(b"\r")[0][:41].decode("ascii").strip(" "), seq
+    type_sequence(page, seq)
+    lines = page.wait_for(END_MARK)
+    row = results_row(lines, 9)
+    n = len(seq)
+    assert (row["keys"], row["errors"], row["percent"]) == (str(n), "0", "100%"), row
+    t = int(row["time"])
+    assert 0 <= t <= 6, row
+    assert row["rate"] == ("-" if t == 0 else str(60 * n // t)), row
+    assert set(box_text(lines, 8)) == {"▓"}, "\n".join(lines)
+
+    # The second exercise, with one wrong key first: one error in the row of box 2.
+    page.keys(Keys.ENTER)
+    lines = page.wait_until(lambda: (lambda ls: ls if "▲" in cells(ls, 13, 3, 43) else None)(
+        page.screen()), what="the second exercise")
+    seq2 = box_text(lines, 12)
+    type_sequence(page, seq2, wrong_first=True)
+    lines = page.wait_until(lambda: (lambda ls: ls if cells(ls, 13, 74, 5).strip() else None)(
+        page.screen()), what="the second results")
+    row = results_row(lines, 13)
+    n = len(seq2)
+    want_percent = "%d%%" % int((n - 1) / n * 100 + 0.5)
+    assert (row["keys"], row["errors"], row["percent"]) == (str(n), "1", want_percent), row
+    # The first row stays as it was.
+    assert results_row(lines, 9)["errors"] == "0"
+
+
+def test_nine_shows_the_last_screen_and_a_key_restarts(page):
+    page.open()
+    page.wait_screen("main_menu.txt")
+    page.keys("9")
+    lines = page.wait_for(ENDED_MARK)
+    assert any("Press any key to start it again." in l for l in lines), lines
+    # The Hebrew lines, in screen (visual) order.
+    assert any(".םייתסה סרוקה" in l for l in lines), lines
+    assert not any("Runtime error" in l for l in lines), lines
+    assert page.js("return window.dkStats.starts") == 1
+    page.keys("x")
+    page.wait_screen("main_menu.txt")
+    assert page.js("return window.dkStats.starts") == 2
+    # The new run works as the first did.
+    page.keys("1")
+    page.wait_screen("lesson_382.txt")
+
+
+def test_a_run_time_error_shows_on_the_last_screen(page):
+    page.open()
+    page.wait_screen("main_menu.txt")
+    # The next start finds no lesson file: the start-up stops with run-time error 2.
+    page.js("window.dkBeforeStart = [(fs) => fs.unlink('/data/BT.DAT')];")
+    page.keys("9")
+    page.wait_for(ENDED_MARK)
+    page.keys(Keys.SPACE)
+    lines = page.wait_for("Runtime error 2")
+    assert any(ENDED_MARK in l for l in lines), lines
+    page.js("window.dkBeforeStart = [];")
+    page.keys(Keys.PAGE_DOWN)
+    page.wait_screen("main_menu.txt")
+
+
+def test_idle_at_the_menu_only_the_blink_timer_runs(page):
+    # Timers, intervals and animation frames counted from before the page's scripts.
+    page.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": """
+        const c = window.dkCalls = {timeouts: 0, intervals: 0, frames: 0};
+        const st = window.setTimeout;
+        window.setTimeout = function (...a) { c.timeouts++; return st.apply(this, a); };
+        const si = window.setInterval;
+        window.setInterval = function (...a) { c.intervals++; return si.apply(this, a); };
+        const raf = window.requestAnimationFrame;
+        window.requestAnimationFrame = function (...a) { c.frames++; return raf.apply(this, a); };
+        """})
+    page.open()
+    page.wait_screen("main_menu.txt")
+    time.sleep(0.5)
+    before = page.js("return Object.assign({}, window.dkCalls)")
+    f0 = page.frames()
+    time.sleep(2.0)
+    after = page.js("return Object.assign({}, window.dkCalls)")
+    timers = after["timeouts"] - before["timeouts"]
+    drawn = page.frames() - f0
+    # A blink phase every 267 ms: 7 or 8 in 2 s, one timer and one draw each (fewer
+    # when a loaded machine delays them; a polling loop would start far more).
+    assert 4 <= timers <= 10, (timers, before, after)
+    assert 4 <= drawn <= 10, drawn
+    assert after["intervals"] == 0 and after["frames"] == 0, after
+
+
+def test_a_refused_menu_key_sounds_the_tone_through_web_audio(page):
+    # Every oscillator the page starts, with the frequencies it is given, recorded
+    # from before the page's scripts run.
+    page.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": TONE_SPY})
+    page.open()
+    page.wait_screen("main_menu.txt")
+    assert page.js("return window.dkTones") == []
+    # A key the main menu does not offer: 300 Hz for 100 ms, then silence.
+    page.keys("x")
+    page.wait_until(lambda: page.js("return window.dkTones.length >= 3"), what="the tone")
+    assert page.js("return window.dkTones") == [["start", "square"], ["hz", 300], ["stop"]]
+    page.wait_screen("main_menu.txt")
+
+
+def test_keys_beyond_the_key_buffer_are_dropped_with_a_beep(page):
+    page.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": TONE_SPY})
+    page.open()
+    page.wait_screen("main_menu.txt")
+    # Refused keys: each sounds 100 ms, so keys sent at once wait in the PC's buffer
+    # of 15; the ones that do not fit are dropped with its short high beep.
+    for _ in range(25):
+        page.driver.execute_cdp_cmd("Input.dispatchKeyEvent", {
+            "type": "keyDown", "code": "KeyX", "key": "x", "text": "x",
+            "windowsVirtualKeyCode": 88})
+    page.wait_until(lambda: ["hz", 2000] in page.js("return window.dkTones"), timeout=3,
+                    what="the key buffer's beep")
+    # The kept keys are refused, then the menu waits in silence.
+    seen = {"n": -1, "since": time.monotonic()}
+
+    def settled():
+        n = page.js("return window.dkTones.length")
+        if n != seen["n"]:
+            seen["n"], seen["since"] = n, time.monotonic()
+        return time.monotonic() - seen["since"] > 0.5
+    page.wait_until(settled, timeout=8, what="silence")
+    tones = page.js("return window.dkTones")
+    # A refusal takes a key and, when another waits, that one too (FUNKEY): the 25
+    # keys would give 13 refusals with none dropped.
+    refusals = sum(1 for t in tones if t[0] == "start")
+    assert 3 <= refusals <= 12 and tones[-1] == ["stop"], tones
+    page.keys("1")
+    page.wait_screen("lesson_382.txt")
+
+
+def test_a_file_dropped_on_the_page_is_taken(page):
+    page.open()
+    page.wait_for(MAIN_MENU_MARK)
+    page.js("""
+        const dt = new DataTransfer();
+        dt.items.add(new File(['abc def\\r\\n'], 'fl7.eng'));
+        document.getElementById('screen').dispatchEvent(
+            new DragEvent('drop', {dataTransfer: dt, bubbles: true, cancelable: true}));""")
+    msg = page.wait_until(lambda: page.js("return document.getElementById('file-msg').textContent"),
+                          what="the file message")
+    assert "loaded as fl7.eng" in msg, msg
+    page.keys("3")
+    page.wait_for(LANGUAGE_MENU_MARK)
+    page.keys("6")
+    page.wait_for(PROMPT_MARK)
+    page.keys("7")
+    page.wait_for(DRILL_MARK)
+    lines = page.wait_until(lambda: (lambda ls: ls if "▲" in cells(ls, 9, 3, 43) else None)(
+        page.screen()), what="the pointer")
+    assert box_text(lines, 8) == "abc def", box_text(lines, 8)
+
+
+def load_file(page, path, as_name=""):
+    from selenium.webdriver.support.ui import Select
+    Select(page.driver.find_element(By.ID, "as")).select_by_value(as_name)
+    page.driver.find_element(By.ID, "file").send_keys(path)
+    return page.wait_until(lambda: page.js(
+        "const m = document.getElementById('file-msg'); return m.textContent && "
+        "[m.className, m.textContent];"), what="the file message")
+
+
+def test_own_utf8_practice_file_is_used(page):
+    page.open()
+    page.wait_for(MAIN_MENU_MARK)
+    d = page.temp_dir()
+    logical = "שלום עולם"
+    path = os.path.join(d, "fl3.heb")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(logical + "\r\nטוב מאוד\r\n")
+    cls, msg = load_file(page, path)
+    assert cls == "taken" and "fl3.heb" in msg, msg
+    page.keys("2")
+    page.wait_for(LANGUAGE_MENU_MARK)
+    page.keys("6")
+    page.wait_for(PROMPT_MARK)
+    page.keys("3")
+    page.wait_for(DRILL_MARK)
+    lines = page.wait_until(lambda: (lambda ls: ls if "▲" in cells(ls, 9, 3, 43) else None)(
+        page.screen()), what="the pointer")
+    # Read as UTF-8 and reordered for the screen: letters and spaces only, so the
+    # visual order is the logical one reversed.
+    assert box_text(lines, 8) == logical[::-1], box_text(lines, 8)
+
+
+def test_wrong_files_are_refused_with_a_message(page):
+    page.open()
+    page.wait_for(MAIN_MENU_MARK)
+    d = page.temp_dir()
+    other = os.path.join(d, "notes.txt")
+    with open(other, "w") as f:
+        f.write("abc\r\n")
+    cls, msg = load_file(page, other)
+    assert cls == "refused" and "notes.txt" in msg and "fl1.eng to fl10.heb" in msg, msg
+    big = os.path.join(d, "fl2.eng")
+    with open(big, "w") as f:
+        f.write(("x" * 40 + "\r\n") * 1700)  # 71400 bytes
+    cls, msg = load_file(page, big)
+    assert cls == "refused" and "over 64 KB" in msg, msg
+    # The course's own fl2.eng is still the one read.
+    page.keys("3")
+    page.wait_for(LANGUAGE_MENU_MARK)
+    page.keys("6")
+    page.wait_for(PROMPT_MARK)
+    page.keys("2")
+    page.wait_for(DRILL_MARK)
+    lines = page.wait_until(lambda: (lambda ls: ls if "▲" in cells(ls, 9, 3, 43) else None)(
+        page.screen()), what="the pointer")
+    assert "xxxx" not in box_text(lines, 8), box_text(lines, 8)
+    # Another name chosen in the list is taken, whatever the file is called.
+    cls, msg = load_file(page, other, as_name="fl4.eng")
+    assert cls == "taken" and "fl4.eng" in msg, msg
+
+
+if __name__ == "__main__":
+    weblib.main(globals())
