@@ -123,15 +123,9 @@ void OnCrash(int sig) {
   ::raise(sig);
 }
 
-int64_t NowNs() {
-  struct timespec ts {};
-  ::clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
 }  // namespace
 
-struct TerminalPlatform::Impl {
+struct TerminalPlatform::Impl : EventPump {
   Console& con;
   bool given_fds = false;
   int in_fd = -1, out_fd = -1;
@@ -143,10 +137,6 @@ struct TerminalPlatform::Impl {
   bool inside_tmux = false;
 
   KeyDecoder decoder;
-  KeyBuffer keys;
-  // The tone the course asks for, and the one sounding (the key buffer's beep
-  // goes over the course's tone while it lasts).
-  int course_hz = 0, sounding_hz = 0;
   Tone tone;
 
   // Drawing.
@@ -169,7 +159,7 @@ struct TerminalPlatform::Impl {
   // the terminal was cleared, or when their blinking cells change phase).
   std::array<Cell, Console::kCols * Console::kRows> sent{};
   uint32_t full_rows = ~0u;
-  std::string enter;  // sent on the way in: screen and modes
+  std::string enter;             // sent on the way in: screen and modes
   std::string rmcup, exit_tail;  // sent on the way out
   struct termios raw {};
   // Bytes waiting to be sent with the next update, so that a start or a resize
@@ -182,7 +172,7 @@ struct TerminalPlatform::Impl {
 
   // -- taking over the terminal -------------------------------------------
 
-  void Start() {
+  void Start() override {
     if (started) return;
     if (restored) throw ProgramStop{1, "the terminal was already given back", 0};
     if (!given_fds) {
@@ -222,7 +212,7 @@ struct TerminalPlatform::Impl {
     Resize();
     if (!early_input.empty()) {
       std::string typed;
-      int64_t now_ms = NowNs() / 1000000;
+      int64_t now_ms = MonotonicNs() / 1000000;
       decoder.Feed(early_input, now_ms, typed);
       early_input.clear();
       Enqueue(typed, now_ms);
@@ -288,8 +278,8 @@ struct TerminalPlatform::Impl {
   bool AskSize(TermSize& size) {
     WriteAll(kAskSize);
     std::string got;
-    int64_t until = NowNs() + static_cast<int64_t>(kSizeAnswerMs) * 1000000;
-    for (int64_t now = NowNs(); now < until; now = NowNs()) {
+    int64_t until = MonotonicNs() + static_cast<int64_t>(kSizeAnswerMs) * 1000000;
+    for (int64_t now = MonotonicNs(); now < until; now = MonotonicNs()) {
       struct pollfd p {
         in_fd, POLLIN, 0
       };
@@ -381,7 +371,7 @@ struct TerminalPlatform::Impl {
     pending += Entry();
     g_crash.active = 1;
     ApplySize();
-    UpdateTone(NowNs() / 1000000);
+    UpdateTone(MonotonicNs() / 1000000);
   }
 
   void InstallHandlers() {
@@ -429,7 +419,7 @@ struct TerminalPlatform::Impl {
     g_crash.active = 0;
     tone.NoSound();
     tone.Close();
-    sounding_hz = course_hz = 0;
+    ForgetTone();
     for (std::size_t k = 0; k < std::size(kSavedSignals); ++k)
       ::sigaction(kSavedSignals[k], &old_actions[k], nullptr);
     g_wake_write = -1;
@@ -481,12 +471,12 @@ struct TerminalPlatform::Impl {
 
   // Brings the terminal up to date with the console: the changed cells, the rows
   // whose blinking cells change phase, the cursor. Costs nothing when nothing changed.
-  void Render() {
+  void Render() override {
     if (too_small || writer == nullptr) return;
     uint32_t rows = con.TakeDirtyRows();
     // The clock is read only where a phase can matter.
     if (rows != 0 || blink_rows != 0) {
-      bool hidden = BlinkHidden(NowNs() / 1000000);
+      bool hidden = BlinkHidden(MonotonicNs() / 1000000);
       if (hidden != blink_hidden) {
         blink_hidden = hidden;
         full_rows |= blink_rows;
@@ -553,7 +543,7 @@ struct TerminalPlatform::Impl {
 
   // -- waiting and reading ------------------------------------------------
 
-  void CheckStop() {
+  void CheckStop() override {
     int sig = g_stop_signal;
     if (sig != 0) throw ProgramStop{128 + sig, "", sig};
   }
@@ -564,15 +554,10 @@ struct TerminalPlatform::Impl {
     // user cannot see (9 at a hidden menu would end the course). Ctrl-C still
     // stops the program.
     if (too_small || typed.empty()) return;
-    keys.Add(typed, now_ms);
-    UpdateTone(now_ms);
+    AddKeys(typed, now_ms);
   }
 
-  // Sounds what the course asks for, or the key buffer's beep over it.
-  void UpdateTone(int64_t now_ms) {
-    int hz = keys.ToneHz(now_ms, course_hz);
-    if (hz == sounding_hz) return;
-    sounding_hz = hz;
+  void DeviceTone(int hz) override {
     if (hz > 0)
       tone.Sound(hz);
     else
@@ -599,10 +584,10 @@ struct TerminalPlatform::Impl {
   // limit), reading and decoding what comes; the terminal is looked at at least
   // once, even when the time is already up. With until_key it returns as soon as
   // a key is queued (at once when one already is).
-  void Pump(int64_t until_ns, bool until_key) {
+  void Pump(int64_t until_ns, bool until_key) override {
     for (bool looked = false;; looked = true) {
       CheckStop();
-      int64_t now = NowNs();
+      int64_t now = MonotonicNs();
       std::string typed;
       decoder.Tick(now / 1000000, typed);
       Enqueue(typed, now / 1000000);
@@ -616,7 +601,7 @@ struct TerminalPlatform::Impl {
       };
       if (decoder.Pending()) earlier(decoder.DeadlineMs() * 1000000);
       if (blink_rows != 0 && !too_small) earlier(NextBlinkChange(now / 1000000) * 1000000);
-      if (sounding_hz != course_hz) earlier(keys.BeepUntilMs() * 1000000);
+      if (Beeping()) earlier(keys.BeepUntilMs() * 1000000);
 
       struct pollfd fds[2] = {{in_fd, POLLIN, 0}, {wake_read, POLLIN, 0}};
       struct timespec ts {};
@@ -641,82 +626,26 @@ struct TerminalPlatform::Impl {
             Resize();
           }
         }
-        if (fds[0].revents != 0) ReadInput(NowNs() / 1000000);
+        if (fds[0].revents != 0) ReadInput(MonotonicNs() / 1000000);
       }
       Render();
     }
   }
 };
 
-TerminalPlatform::TerminalPlatform(Console& con) : impl_(std::make_unique<Impl>(con)) {}
+TerminalPlatform::TerminalPlatform(Console& con) : impl_(std::make_unique<Impl>(con)) {
+  SetPump(impl_.get());
+}
 
 TerminalPlatform::TerminalPlatform(Console& con, int in_fd, int out_fd)
     : impl_(std::make_unique<Impl>(con)) {
+  SetPump(impl_.get());
   impl_->given_fds = true;
   impl_->in_fd = in_fd;
   impl_->out_fd = out_fd;
 }
 
 TerminalPlatform::~TerminalPlatform() { impl_->Restore(); }
-
-uint8_t TerminalPlatform::ReadKey() {
-  impl_->Start();
-  impl_->Render();
-  // Keys typed while others wait reach the buffer before one is taken, as a PC's
-  // keyboard interrupt puts them there (an Esc after a paste acts next).
-  if (!impl_->keys.Empty()) impl_->Pump(NowNs(), false);
-  impl_->Pump(-1, true);
-  return impl_->keys.Take();
-}
-
-bool TerminalPlatform::KeyPressed() {
-  impl_->Start();
-  impl_->CheckStop();
-  if (!impl_->keys.Empty()) return true;
-  impl_->Render();
-  impl_->Pump(NowNs(), true);  // the terminal looked at once, without waiting
-  return !impl_->keys.Empty();
-}
-
-int64_t TerminalPlatform::WaitKey(int64_t timeout_ns) {
-  impl_->Start();
-  impl_->CheckStop();
-  if (!impl_->keys.Empty()) return 0;
-  const int64_t start = NowNs();
-  impl_->Render();
-  impl_->Pump(timeout_ns < 0 ? -1 : start + timeout_ns, true);
-  return NowNs() - start;
-}
-
-void TerminalPlatform::Sound(int hz) {
-  impl_->Start();
-  impl_->course_hz = std::max(hz, 0);
-  impl_->UpdateTone(NowNs() / 1000000);
-}
-
-void TerminalPlatform::NoSound() {
-  impl_->course_hz = 0;
-  impl_->UpdateTone(NowNs() / 1000000);
-}
-
-void TerminalPlatform::Delay(int ms) {
-  impl_->Start();
-  impl_->Render();
-  impl_->Pump(NowNs() + static_cast<int64_t>(std::max(ms, 0)) * 1000000, false);
-}
-
-TimeOfDay TerminalPlatform::GetTime() {
-  struct timespec ts {};
-  ::clock_gettime(CLOCK_REALTIME, &ts);
-  struct tm local {};
-  ::localtime_r(&ts.tv_sec, &local);
-  TimeOfDay t;
-  t.hour = static_cast<uint16_t>(local.tm_hour);
-  t.minute = static_cast<uint16_t>(local.tm_min);
-  t.second = static_cast<uint16_t>(std::min(local.tm_sec, 59));
-  t.hundredths = static_cast<uint16_t>(ts.tv_nsec / 10000000);
-  return t;
-}
 
 void TerminalPlatform::Bell() {
   impl_->Start();

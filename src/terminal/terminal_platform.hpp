@@ -6,14 +6,14 @@
 #include <memory>
 
 #include "console/console.hpp"
-#include "machine/platform.hpp"
+#include "machine/pumped_platform.hpp"
 
 namespace dk::term {
 
 // The terminal is taken over lazily, at the first key read, delay or tone, so a
 // program that stops at once never flashes a screen. One TerminalPlatform at a
 // time holds the terminal (its signal handlers are process-wide).
-class TerminalPlatform : public Platform {
+class TerminalPlatform : public PumpedPlatform {
  public:
   // The terminal on standard input and output, or /dev/tty when they are not one.
   explicit TerminalPlatform(Console& con);
@@ -23,13 +23,6 @@ class TerminalPlatform : public Platform {
   TerminalPlatform(const TerminalPlatform&) = delete;
   TerminalPlatform& operator=(const TerminalPlatform&) = delete;
 
-  uint8_t ReadKey() override;
-  bool KeyPressed() override;
-  int64_t WaitKey(int64_t timeout_ns) override;
-  void Sound(int hz) override;
-  void NoSound() override;
-  void Delay(int ms) override;
-  TimeOfDay GetTime() override;
   void Bell() override;
 
   // Puts the terminal back as it was (idempotent): screen, cursor, colours, bidi

@@ -43,12 +43,6 @@ constexpr const char* kNoDisplay =
 
 std::atomic<int> g_stop_signal{0};
 
-int64_t NowNs() {
-  struct timespec ts {};
-  ::clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
 void SleepUntil(int64_t ns) {
   struct timespec ts {};
   ts.tv_sec = ns / 1000000000;
@@ -69,18 +63,14 @@ void QuietSdlLog(void*, int, SDL_LogPriority, const char*) {}
 
 }  // namespace
 
-struct WindowPlatform::Impl {
+struct WindowPlatform::Impl : EventPump {
   Console& con;
   const SdlApi* sdl = nullptr;
   bool video = false, restored = false;
   SDL_Window* window = nullptr;
   Uint32 window_id = 0;
 
-  KeyBuffer keys;
   Tone tone;
-  // The tone the course asks for, and the one sounding (the key buffer's beep
-  // over it while it lasts).
-  int course_hz = 0, sounding_hz = 0;
 
   // Drawing: the raster image, where it stands in the window and at which scale.
   raster::Raster raster;
@@ -175,7 +165,7 @@ struct WindowPlatform::Impl {
   }
 
   // The window, at the first key read, delay or tone.
-  void Start() {
+  void Start() override {
     if (window != nullptr) return;
     if (restored || !video) throw ProgramStop{1, "daktilorama: the window was already closed", 0};
     // The largest integer scale that fits the desktop.
@@ -309,16 +299,16 @@ struct WindowPlatform::Impl {
   // Brings the window up to date with the console: the cells that changed, the
   // blinking cells and the cursor at a blink phase change. Costs nothing when
   // nothing changed.
-  void Render() {
+  void Render() override {
     if (window == nullptr) return;
     if (relayout) {
-      const bool visible = BlinkVisible(NowNs() / 1000000);
+      const bool visible = BlinkVisible(MonotonicNs() / 1000000);
       raster.Update(con, visible, Cursor(visible));
       Layout();
       Remember();
       return;
     }
-    const bool visible = BlinkVisible(NowNs() / 1000000);
+    const bool visible = BlinkVisible(MonotonicNs() / 1000000);
     if (!con.Dirty() && visible == drawn_visible && con.CursorCol() == drawn_col &&
         con.CursorRow() == drawn_row)
       return;
@@ -337,29 +327,24 @@ struct WindowPlatform::Impl {
 
   void Remember() {
     con.TakeDirtyRows();
-    drawn_visible = BlinkVisible(NowNs() / 1000000);
+    drawn_visible = BlinkVisible(MonotonicNs() / 1000000);
     drawn_col = con.CursorCol();
     drawn_row = con.CursorRow();
   }
 
   // -- waiting and reading ------------------------------------------------
 
-  void CheckStop() {
+  void CheckStop() override {
     int sig = g_stop_signal;
     if (sig != 0) throw ProgramStop{128 + sig, "", sig};
   }
 
   void Enqueue(const std::string& bytes) {
-    const int64_t now_ms = NowNs() / 1000000;
-    keys.Add(bytes, now_ms);
-    UpdateTone(now_ms);
+    const int64_t now_ms = MonotonicNs() / 1000000;
+    AddKeys(bytes, now_ms);
   }
 
-  // Sounds what the course asks for, or the key buffer's beep over it.
-  void UpdateTone(int64_t now_ms) {
-    int hz = keys.ToneHz(now_ms, course_hz);
-    if (hz == sounding_hz) return;
-    sounding_hz = hz;
+  void DeviceTone(int hz) override {
     if (hz > 0)
       tone.Sound(hz);
     else
@@ -411,10 +396,10 @@ struct WindowPlatform::Impl {
   // limit), handling what comes; the events are looked at at least once, even
   // when the time is already up. With until_key it returns as soon as a key is
   // queued (at once when one already is).
-  void Pump(int64_t until_ns, bool until_key) {
+  void Pump(int64_t until_ns, bool until_key) override {
     for (bool looked = false;; looked = true) {
       CheckStop();
-      const int64_t now = NowNs();
+      const int64_t now = MonotonicNs();
       UpdateTone(now / 1000000);
       if (until_key && !keys.Empty()) return;
       if (until_ns >= 0 && now >= until_ns && looked) return;
@@ -423,7 +408,7 @@ struct WindowPlatform::Impl {
         if (t >= 0 && (wake < 0 || t < wake)) wake = t;
       };
       if (window != nullptr) earlier(NextBlinkChangeNs(now));
-      if (sounding_hz != course_hz) earlier(keys.BeepUntilMs() * 1000000);
+      if (Beeping()) earlier(keys.BeepUntilMs() * 1000000);
       SDL_Event e;
       int got;
       if (wake < 0) {
@@ -437,7 +422,7 @@ struct WindowPlatform::Impl {
         // here, so a timed wait (a delay, a tone) keeps its exact length.
         const int64_t left = std::max<int64_t>(wake - now, 0);
         got = sdl->WaitEventTimeout(&e, static_cast<int>(left / 1000000));
-        if (got == 0 && NowNs() < wake) {
+        if (got == 0 && MonotonicNs() < wake) {
           SleepUntil(wake);
           got = sdl->PollEvent(&e);
         }
@@ -453,70 +438,13 @@ struct WindowPlatform::Impl {
   }
 };
 
-WindowPlatform::WindowPlatform(Console& con) : impl_(std::make_unique<Impl>(con)) {}
+WindowPlatform::WindowPlatform(Console& con) : impl_(std::make_unique<Impl>(con)) {
+  SetPump(impl_.get());
+}
 
 WindowPlatform::~WindowPlatform() { impl_->Restore(); }
 
 bool WindowPlatform::Open(std::string& error) { return impl_->Open(error); }
-
-uint8_t WindowPlatform::ReadKey() {
-  impl_->Start();
-  impl_->Render();
-  // Keys that came while others wait reach the buffer before one is taken, as a
-  // PC's keyboard interrupt puts them there (an Esc after a paste acts next).
-  if (!impl_->keys.Empty()) impl_->Pump(NowNs(), false);
-  impl_->Pump(-1, true);
-  return impl_->keys.Take();
-}
-
-bool WindowPlatform::KeyPressed() {
-  impl_->Start();
-  impl_->CheckStop();
-  if (!impl_->keys.Empty()) return true;
-  impl_->Render();
-  impl_->Pump(NowNs(), true);  // the events looked at once, without waiting
-  return !impl_->keys.Empty();
-}
-
-int64_t WindowPlatform::WaitKey(int64_t timeout_ns) {
-  impl_->Start();
-  impl_->CheckStop();
-  if (!impl_->keys.Empty()) return 0;
-  const int64_t start = NowNs();
-  impl_->Render();
-  impl_->Pump(timeout_ns < 0 ? -1 : start + timeout_ns, true);
-  return NowNs() - start;
-}
-
-void WindowPlatform::Sound(int hz) {
-  impl_->Start();
-  impl_->course_hz = std::max(hz, 0);
-  impl_->UpdateTone(NowNs() / 1000000);
-}
-
-void WindowPlatform::NoSound() {
-  impl_->course_hz = 0;
-  impl_->UpdateTone(NowNs() / 1000000);
-}
-
-void WindowPlatform::Delay(int ms) {
-  impl_->Start();
-  impl_->Render();
-  impl_->Pump(NowNs() + static_cast<int64_t>(std::max(ms, 0)) * 1000000, false);
-}
-
-TimeOfDay WindowPlatform::GetTime() {
-  struct timespec ts {};
-  ::clock_gettime(CLOCK_REALTIME, &ts);
-  struct tm local {};
-  ::localtime_r(&ts.tv_sec, &local);
-  TimeOfDay t;
-  t.hour = static_cast<uint16_t>(local.tm_hour);
-  t.minute = static_cast<uint16_t>(local.tm_min);
-  t.second = static_cast<uint16_t>(std::min(local.tm_sec, 59));
-  t.hundredths = static_cast<uint16_t>(ts.tv_nsec / 10000000);
-  return t;
-}
 
 void WindowPlatform::Restore() { impl_->Restore(); }
 

@@ -8,14 +8,14 @@
 #include <string>
 
 #include "console/console.hpp"
-#include "machine/platform.hpp"
+#include "machine/pumped_platform.hpp"
 
 namespace dk::window {
 
 // SDL's video is started by Open, the window itself made at the first key read,
 // delay or tone, so a program that stops at once never flashes a window. One
 // WindowPlatform at a time (its signal handling is process-wide).
-class WindowPlatform : public Platform {
+class WindowPlatform : public PumpedPlatform {
  public:
   // One blink phase of blinking cells and of the cursor, in milliseconds.
   static constexpr int kBlinkPhaseMs = 267;
@@ -29,14 +29,6 @@ class WindowPlatform : public Platform {
   // environment names a display; SDL_VIDEODRIVER when set). False, with the one
   // line to print in `error`, when there is no screen to open a window on.
   bool Open(std::string& error);
-
-  uint8_t ReadKey() override;
-  bool KeyPressed() override;
-  int64_t WaitKey(int64_t timeout_ns) override;
-  void Sound(int hz) override;
-  void NoSound() override;
-  void Delay(int ms) override;
-  TimeOfDay GetTime() override;
 
   // Closes the window, stops the tone and gives SDL's video back (idempotent).
   // Called by main() before it prints a run-time error message and exits.
