@@ -14,8 +14,10 @@
 #include "keymap/keymap.hpp"
 #include "machine/crt.hpp"
 #include "machine/files.hpp"
+#include "machine/results.hpp"
 #include "shell/menus.hpp"
 #include "web/web_platform.hpp"
+#include "web/web_results.hpp"
 
 namespace {
 
@@ -100,6 +102,8 @@ int main() {
 
   dk::web::WebPlatform platform(dk::CON());
   dk::InstallPlatform(&platform);
+  dk::web::BrowserResultStore results;
+  dk::InstallResultStore(&results, "browser");
   std::string stop_message;
   try {
     dk::RunProgram();
@@ -112,6 +116,7 @@ int main() {
   platform.DropKeys();
   if (platform.ReadKey() == 0 && platform.HasKey()) platform.ReadKey();
   platform.Present(false);
+  dk::InstallResultStore(nullptr, "");
   dk_js_course_over();
   return 0;
 }

@@ -1,9 +1,13 @@
 """The course in the browser (the site of scripts/web.sh) in headless Chromium: the
 canvas and its pixels, keys as real key events, pages, text practice typed right and
-wrong, the last screen and the restart, and a learner's own practice files loaded
-through the page. Screens are compared with the terminal's golden screens."""
+wrong, the last screen and the restart, a learner's own practice files loaded
+through the page, and the results kept in the browser's storage with their panel.
+Screens are compared with the terminal's golden screens."""
 
+import calendar
+import json
 import os
+import re
 import subprocess
 import sys
 import time
@@ -380,6 +384,147 @@ def test_wrong_files_are_refused_with_a_message(page):
     # Another name chosen in the list is taken, whatever the file is called.
     cls, msg = load_file(page, other, as_name="fl4.eng")
     assert cls == "taken" and "fl4.eng" in msg, msg
+
+
+RESULTS_KEY = "daktilorama.results"
+
+
+def finish_practice_exercise(page):
+    """English text practice, file 1: the first exercise typed right. Returns the
+    screen with its results row (row 9)."""
+    page.keys("3")
+    page.wait_for(LANGUAGE_MENU_MARK)
+    page.keys("6")
+    page.wait_for(PROMPT_MARK)
+    page.keys("1")
+    page.wait_for(DRILL_MARK)
+    lines = page.wait_until(lambda: (lambda ls: ls if "▲" in cells(ls, 9, 3, 43) else None)(
+        page.screen()), what="the pointer")
+    seq = box_text(lines, 8)
+    type_sequence(page, seq)
+    return page.wait_for(END_MARK)
+
+
+def stored_results(page):
+    text = page.js("return localStorage.getItem(arguments[0])", RESULTS_KEY)
+    return None if text is None else json.loads(text)
+
+
+def kept_count(page):
+    return page.js("return window.dkStats.results || 0")
+
+
+def panel_text(page):
+    return page.js("return document.getElementById('progress').textContent")
+
+
+def test_a_result_is_kept_in_storage_and_shown_under_the_screen(page):
+    page.open()
+    page.wait_screen("main_menu.txt")
+    assert stored_results(page) is None
+    assert "Finish a series or an exercise" in panel_text(page), panel_text(page)
+    lines = finish_practice_exercise(page)
+    row = results_row(lines, 9)
+    page.wait_until(lambda: kept_count(page) == 1, what="the result kept")
+    # Storing draws nothing on the screen.
+    assert page.screen() == lines
+    recs = stored_results(page)
+    assert len(recs) == 1, recs
+    r = recs[0]
+    ended = r.pop("ended_at")
+    assert re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ", ended), ended
+    age = time.time() - calendar.timegm(time.strptime(ended, "%Y-%m-%dT%H:%M:%SZ"))
+    assert -5 <= age <= 60, (ended, age)
+    percent = r.pop("success_percent")
+    assert "%d%%" % int(percent + 0.5) == row["percent"], (percent, row)
+    want_rate = None if row["rate"] == "-" else int(row["rate"])
+    assert r == {"drill": "text practice", "language": "English", "level": 1, "row": None,
+                 "side": None, "number": 1, "keys": int(row["keys"]),
+                 "errors": int(row["errors"]), "seconds": int(row["time"]), "rate": want_rate,
+                 "front_end": "browser"}, (r, row)
+    print("storing the result: %.3f ms, drawing the panel: %.3f ms" % (
+        page.js("return window.dkStats.storeMs"), page.js("return window.dkStats.panelMs")))
+
+    def panel_shows_it():
+        text = panel_text(page)
+        assert "English" in text and "text practice" in text and "Hebrew" not in text, text
+        assert row["percent"] in text, text
+        if want_rate is not None:
+            assert str(want_rate) in text, text
+        # Today's day on the chart: a success square, and a rate bar when there is a rate.
+        days = page.js("return [document.querySelectorAll('#progress .day-success').length,"
+                       "document.querySelectorAll('#progress .day-rate').length]")
+        assert days == [1, 0 if want_rate is None else 1], days
+    panel_shows_it()
+    # A reload keeps it: the same record, the same panel.
+    page.open()
+    page.wait_screen("main_menu.txt")
+    assert len(stored_results(page)) == 1
+    panel_shows_it()
+
+
+# What is in the way of the storage, set before the result: a storage that refuses
+# every write (full, or private mode), a page with no storage at all, and a stored
+# value that is not a list of results (never written over).
+STORAGE_FAULTS = [
+    ("setItem throws", "Storage.prototype.setItem = function () {"
+     " throw new DOMException('full', 'QuotaExceededError'); };", None),
+    ("no storage", "Object.defineProperty(window, 'localStorage', {get() {"
+     " throw new DOMException('denied', 'SecurityError'); }});", None),
+    ("damaged value", None, "not a list {"),
+]
+
+
+def test_storage_that_fails_leaves_the_course_as_it_is(page):
+    page.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source":
+                                "window.dkErrors = []; window.addEventListener('error',"
+                                " (e) => window.dkErrors.push(String(e.message)));"})
+    for name, script, stored in STORAGE_FAULTS:
+        page.open()
+        page.js("localStorage.clear()")
+        if stored is not None:
+            page.js("localStorage.setItem(arguments[0], arguments[1])", RESULTS_KEY, stored)
+            page.open()
+        page.wait_screen("main_menu.txt")
+        if script:
+            page.js("window.dkStorage = localStorage;" + script)
+        else:
+            page.js("window.dkStorage = localStorage;")
+        lines = finish_practice_exercise(page)
+        page.wait_until(lambda: kept_count(page) == 1, what="the result handed on (%s)" % name)
+        assert page.screen() == lines, name
+        assert page.js("return window.dkErrors") == [], name
+        assert page.js("return window.dkStorage.getItem(arguments[0])", RESULTS_KEY) == stored, \
+            name
+        # The course goes on to the second exercise.
+        page.keys(Keys.ENTER)
+        page.wait_until(lambda: "▲" in cells(page.screen(), 13, 3, 43),
+                        what="the second exercise (%s)" % name)
+
+
+def test_the_page_fits_a_laptop_screen_at_2x_with_every_drill_kept(page):
+    # 1920x1080 with the browser's own bars: 940 pixels of page.
+    page.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+        "width": 1920, "height": 940, "deviceScaleFactor": 1, "mobile": False})
+    page.open()
+    now = time.time()
+    recs = [{"drill": drill, "language": lang, "level": 1, "row": None, "side": None,
+             "number": 1, "keys": 40, "errors": 2, "success_percent": 95.0, "seconds": 20,
+             "rate": rate, "ended_at": time.strftime("%Y-%m-%dT%H:%M:%SZ",
+                                                     time.gmtime(now - d * 86400)),
+             "front_end": "browser"}
+            for lang in ("English", "Hebrew")
+            for drill, rate in (("key location", None), ("sequence", 100), ("text practice", 120))
+            for d in range(0, 45, 2)]
+    page.js("localStorage.setItem(arguments[0], arguments[1])", RESULTS_KEY, json.dumps(recs))
+    page.open()
+    page.wait_screen("main_menu.txt")
+    got = page.js("const c = document.getElementById('screen');"
+                  "return [c.style.width, document.documentElement.scrollHeight, innerHeight,"
+                  "document.querySelectorAll('#progress tr').length,"
+                  "document.querySelectorAll('#progress .day-rate').length]")
+    # Two header rows and three drills; days 0, 2, .. 28 of the last 30 on the chart.
+    assert got == ["1280px", 940, 940, 5, 15], got
 
 
 if __name__ == "__main__":

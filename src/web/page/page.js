@@ -1,7 +1,8 @@
 // The page of the course: runs the program (daktilorama.js / .wasm) on the canvas,
 // hands it the keys, plays its tone, and writes a learner's own practice file into
 // its working folder. The program draws only when something changed and waits for
-// keys and timers without running: this page has no animation loop.
+// keys and timers without running: this page has no animation loop. Every result
+// the course shows is kept in the browser's local storage and shown under the screen.
 'use strict';
 (() => {
   const W = 640;
@@ -14,7 +15,7 @@
   const fileMsg = document.getElementById('file-msg');
 
   // What the tests and the benchmark read.
-  const stats = {frames: 0, firstFrameMs: 0, lastFrameMs: 0, starts: 0};
+  const stats = {frames: 0, firstFrameMs: 0, lastFrameMs: 0, starts: 0, results: 0};
   window.dkStats = stats;
 
   // The largest whole scale that fits the window, centred; pixels stay square.
@@ -81,6 +82,7 @@
       stats.lastFrameMs = performance.now();
       if (!stats.firstFrameMs) stats.firstFrameMs = stats.lastFrameMs;
     },
+    result: onResult,
     sound: soundOn,
     noSound: soundOff,
     bell() {
@@ -224,6 +226,217 @@
     canvas.focus();
   });
 
+  // Progress: every result is kept under one key of the local storage, a JSON array
+  // of plain records (the fields of the terminal's database rows), and the panel
+  // under the screen is drawn from them. A result is stored in a task of its own,
+  // after the program has drawn its row; storage that is missing, full or refused
+  // keeps nothing, silently, and what is stored but is not such an array is never
+  // written over.
+  const RESULTS_KEY = 'daktilorama.results';
+  const CHART_DAYS = 30;
+  const DAY_MS = 86400000;
+  const DRILLS = ['key location', 'sequence', 'text practice'];
+  const panel = document.getElementById('progress');
+  let stored = [];  // the records in the storage, as last read
+  const unkept = [];  // this page's results the storage did not take
+  const pending = [];  // results not yet stored
+  let writable = true;
+
+  function storage() {
+    try {
+      return window.localStorage;
+    } catch (e) {
+      return null;
+    }
+  }
+  function readResults() {
+    let text = null;
+    try {
+      const s = storage();
+      text = s ? s.getItem(RESULTS_KEY) : null;
+    } catch (e) {
+      text = null;
+    }
+    stored = [];
+    writable = true;
+    if (text === null) return;
+    try {
+      const a = JSON.parse(text);
+      if (Array.isArray(a)) {
+        stored = a.filter((r) => r && typeof r === 'object');
+        return;
+      }
+    } catch (e) {
+      // not ours: left as it is
+    }
+    writable = false;
+  }
+  // Appends one record to the stored array as text, without reading it into objects
+  // (results of another tab are kept).
+  function store(rec) {
+    if (!writable) return false;
+    try {
+      const s = storage();
+      if (!s) return false;
+      const item = JSON.stringify(rec);
+      const text = s.getItem(RESULTS_KEY);
+      if (text === null || text === '[]') {
+        s.setItem(RESULTS_KEY, '[' + item + ']');
+      } else if (text[0] === '[' && text[text.length - 1] === ']') {
+        s.setItem(RESULTS_KEY, text.slice(0, -1) + ',' + item + ']');
+      } else {
+        writable = false;
+        return false;
+      }
+      return true;
+    } catch (e) {
+      return false;
+    }
+  }
+  function onResult(rec) {
+    pending.push(rec);
+    if (pending.length === 1) setTimeout(keepResults, 0);
+  }
+  function keepResults() {
+    if (!pending.length) return;
+    const t0 = performance.now();
+    const recs = pending.splice(0);
+    for (const rec of recs) {
+      if (store(rec)) stored.push(rec);
+      else unkept.push(rec);
+    }
+    const t1 = performance.now();
+    drawProgress();
+    stats.results += recs.length;
+    stats.storeMs = t1 - t0;
+    stats.panelMs = performance.now() - t1;
+  }
+  window.addEventListener('pagehide', keepResults);
+  // Another tab of the course stored a result.
+  window.addEventListener('storage', (e) => {
+    if (e.key !== RESULTS_KEY && e.key !== null) return;
+    readResults();
+    drawProgress();
+  });
+
+  function num(v) {
+    return typeof v === 'number' && isFinite(v) ? v : null;
+  }
+  function dayOf(rec) {
+    const t = Date.parse(rec.ended_at);
+    return isFinite(t) ? Math.floor(t / DAY_MS) : null;
+  }
+
+  function drawProgress() {
+    const all = stored.concat(unkept).filter((r) => dayOf(r) !== null);
+    all.sort((a, b) => (a.ended_at < b.ended_at ? -1 : a.ended_at > b.ended_at ? 1 : 0));
+    if (!all.length) {
+      panel.innerHTML = '<p><span dir="rtl" lang="he">סיימו סדרה או תרגיל: כל תוצאה נשמרת ' +
+          'בדפדפן זה, וההתקדמות מוצגת כאן</span> &middot; <span lang="en">Finish a series or an ' +
+          'exercise: every result is kept in this browser, and your progress shows here</span></p>';
+      fit();
+      return;
+    }
+    // A row per drill (in the course's order), a group of columns per language.
+    const langs = ['English', 'Hebrew'].filter((l) => all.some((r) => r.language === l));
+    const groups = new Map();
+    for (const r of all) {
+      const key = r.language + '|' + r.drill;
+      if (!groups.has(key)) groups.set(key, {n: 0, best: null, rate: null, success: null});
+      const g = groups.get(key);
+      g.n++;
+      const rate = num(r.rate);
+      if (rate !== null) {
+        g.best = g.best === null ? rate : Math.max(g.best, rate);
+        g.rate = rate;
+      }
+      g.success = num(r.success_percent);
+    }
+    const cell = (v, unit) => '<td>' + (v === null ? '-' : Math.round(v) + unit) + '</td>';
+    let head1 = '<tr><th></th>';
+    let head2 = '<tr><th></th>';
+    for (const l of langs) {
+      head1 += '<th colspan="4" class="lang">' + l + '</th>';
+      head2 += '<th>results</th><th class="rate">best rate</th><th class="rate">latest</th>' +
+          '<th class="success">success</th>';
+    }
+    let rows = '';
+    for (const d of DRILLS) {
+      if (!langs.some((l) => groups.has(l + '|' + d))) continue;
+      rows += '<tr><td>' + d + '</td>';
+      for (const l of langs) {
+        const g = groups.get(l + '|' + d);
+        rows += g ? '<td>' + g.n + '</td>' + cell(g.best, '') + cell(g.rate, '') +
+                cell(g.success, '%') :
+                    '<td>-</td><td></td><td></td><td></td>';
+      }
+      rows += '</tr>';
+    }
+    panel.innerHTML =
+        '<table>' + head1 + '</tr>' + head2 + '</tr>' + rows + '</table>' + chart(all);
+    fit();
+  }
+
+  // The daily averages of rate and success over the last 30 UTC days: bars of rate
+  // (scale on the left), squares of success % (scale on the right, 0 to 100).
+  function chart(all) {
+    const today = Math.floor(Date.now() / DAY_MS);
+    const first = today - CHART_DAYS + 1;
+    const days = [];
+    for (let d = 0; d < CHART_DAYS; d++) days.push({rate: 0, nr: 0, success: 0, ns: 0});
+    for (const r of all) {
+      const d = dayOf(r) - first;
+      if (d < 0 || d >= CHART_DAYS) continue;
+      const rate = num(r.rate);
+      const success = num(r.success_percent);
+      if (rate !== null) {
+        days[d].rate += rate;
+        days[d].nr++;
+      }
+      if (success !== null) {
+        days[d].success += success;
+        days[d].ns++;
+      }
+    }
+    let top = 10;
+    for (const d of days) if (d.nr) top = Math.max(top, d.rate / d.nr);
+    top = Math.ceil(top / 50) * 50;
+    const STEP = 9, BAR = 7, X0 = 30, Y0 = 10, HT = 40;
+    const w = X0 + CHART_DAYS * STEP + 30;
+    const date = (d) => new Date((first + d) * DAY_MS).toISOString().slice(5, 10);
+    let svg = '<svg width="' + w + '" height="' + (Y0 + HT + 14) + '" role="img" ' +
+        'aria-label="rate and success by day, the last 30 days">' +
+        '<text x="' + (w / 2) + '" y="8" text-anchor="middle" fill="#aaa">by day, last 30 days ' +
+        '(UTC): <tspan fill="#5ff">rate, keys/min</tspan>, ' +
+        '<tspan fill="#5f5">success %</tspan></text>' +
+        '<path d="M' + (X0 - 1) + ' ' + Y0 + 'V' + (Y0 + HT) + 'H' + (X0 + CHART_DAYS * STEP) +
+        'V' + Y0 + '" stroke="#555" fill="none"/>' +
+        '<text x="' + (X0 - 3) + '" y="' + (Y0 + 8) + '" text-anchor="end" fill="#5ff">' + top +
+        '</text><text x="' + (X0 - 3) + '" y="' + (Y0 + HT) + '" text-anchor="end" fill="#5ff">0' +
+        '</text><text x="' + (X0 + CHART_DAYS * STEP + 3) + '" y="' + (Y0 + 8) + '" fill="#5f5">' +
+        '100%</text><text x="' + (X0 + CHART_DAYS * STEP + 3) + '" y="' + (Y0 + HT) +
+        '" fill="#5f5">0</text>' +
+        '<text x="' + X0 + '" y="' + (Y0 + HT + 12) + '" fill="#777">' + date(0) + '</text>' +
+        '<text x="' + (X0 + CHART_DAYS * STEP) + '" y="' + (Y0 + HT + 12) +
+        '" text-anchor="end" fill="#777">' + date(CHART_DAYS - 1) + '</text>';
+    days.forEach((d, i) => {
+      const x = X0 + i * STEP + 1;
+      if (d.nr) {
+        const h = Math.max(1, Math.round(d.rate / d.nr / top * HT));
+        svg += '<rect class="day-rate" x="' + x + '" y="' + (Y0 + HT - h) + '" width="' + BAR +
+            '" height="' + h + '" fill="#0aa"/>';
+      }
+      if (d.ns) {
+        const y = Y0 + HT - Math.round(Math.min(100, Math.max(0, d.success / d.ns)) / 100 * HT);
+        svg += '<rect class="day-success" x="' + (x + 1) + '" y="' + (y - 2) +
+            '" width="5" height="5" fill="#5f5"/>';
+      }
+    });
+    return svg + '</svg>';
+  }
+
+  readResults();
+  drawProgress();
   start();
   canvas.focus();
 })();

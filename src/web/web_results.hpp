@@ -1,0 +1,18 @@
+// The results store of the browser: each result the course shows is handed to the
+// page (page.js), which appends it to the browser's local storage and redraws the
+// progress panel under the screen. The page defers its work to a task of its own,
+// so the result row is drawn before anything is stored.
+#pragma once
+
+#include "machine/results.hpp"
+
+namespace dk::web {
+
+class BrowserResultStore : public ResultStore {
+ public:
+  // Never throws: a page without storage, or storage that refuses the write, keeps
+  // nothing and the course does not know.
+  void Record(const Result& result) override;
+};
+
+}  // namespace dk::web
