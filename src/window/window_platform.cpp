@@ -30,6 +30,7 @@
 #include "tone/tone.hpp"
 #include "window/sdl_api.hpp"
 #include "window/window_keys.hpp"
+#include "window/x11_errors.hpp"
 
 namespace dk::window {
 
@@ -133,6 +134,9 @@ struct WindowPlatform::Impl : EventPump {
     ::pthread_sigmask(SIG_BLOCK, &stop_set, &old_mask);
     mask_set = true;
 
+    // Before SDL's video starts, so that SDL keeps this handler as the one to
+    // give back when its video ends.
+    ForgiveLateWakeUps();
     if (sdl->InitSubSystem(SDL_INIT_VIDEO) != 0) {
       RestoreMask();
       error = kNoDisplay;
@@ -146,6 +150,12 @@ struct WindowPlatform::Impl : EventPump {
       error = kNoDisplay;
       return false;
     }
+    // The tone's threads open and close SDL's audio; its device events would be
+    // pushed from them, and a push from another thread wakes the wait by sending
+    // an X event to the window, which may be going away just then (Xlib ends the
+    // program on the error). The course needs none of them.
+    sdl->EventState(SDL_AUDIODEVICEADDED, SDL_IGNORE);
+    sdl->EventState(SDL_AUDIODEVICEREMOVED, SDL_IGNORE);
     g_stop_signal = 0;
     signal_thread = std::thread([this] { WaitForSignals(); });
     return true;
@@ -198,6 +208,14 @@ struct WindowPlatform::Impl : EventPump {
   void Restore() {
     if (restored) return;
     restored = true;
+    // The signal thread first: its wake-up event would go to a window that is
+    // being destroyed. A stop signal from here on stays blocked until the mask
+    // is put back, at the very end.
+    if (signal_thread.joinable()) {
+      signal_thread_done = true;
+      ::pthread_kill(signal_thread.native_handle(), SIGHUP);
+      signal_thread.join();
+    }
     tone.NoSound();
     tone.Close();
     if (staging != nullptr) sdl->FreeSurface(staging);
@@ -210,11 +228,6 @@ struct WindowPlatform::Impl : EventPump {
       sdl->TLSCleanup();
     }
     video = false;
-    if (signal_thread.joinable()) {
-      signal_thread_done = true;
-      ::pthread_kill(signal_thread.native_handle(), SIGHUP);
-      signal_thread.join();
-    }
     RestoreMask();
   }
 

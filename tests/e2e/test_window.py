@@ -113,7 +113,8 @@ def test_a_held_key_repeats(env):
         assert xwinlib.screen_differences(cells, golden), "still on %s" % name
     assert lines[0].startswith("\u2591" * 7), "\n".join(lines)
     w.close_request()
-    assert w.wait_exit() == (0, None)
+    rc = w.wait_exit()
+    assert rc == (0, None), (rc, w.stderr())
 
 
 def test_key_location_drill_takes_right_and_wrong_keys(env):
@@ -142,7 +143,8 @@ def test_key_location_drill_takes_right_and_wrong_keys(env):
     w.key("End")
     w.wait_for(MAIN_MENU_MARK)
     w.key("9")
-    assert w.wait_exit() == (0, None)
+    rc = w.wait_exit()
+    assert rc == (0, None), (rc, w.stderr())
 
 
 def test_resized_window_shows_the_same_pixels_at_another_scale(env):
@@ -161,7 +163,8 @@ def test_resized_window_shows_the_same_pixels_at_another_scale(env):
     w.key("2")
     w.wait_for(LANGUAGE_MENU_MARK)
     w.key("9")
-    assert w.wait_exit() == (0, None)
+    rc = w.wait_exit()
+    assert rc == (0, None), (rc, w.stderr())
 
 
 def test_opens_at_the_largest_whole_scale_the_display_holds(env):
@@ -173,7 +176,8 @@ def test_opens_at_the_largest_whole_scale_the_display_holds(env):
                 assert w.geometry() == size, (screen, w.geometry())
                 wait_main_menu_picture(w)
                 w.key("9")
-                assert w.wait_exit() == (0, None)
+                rc = w.wait_exit()
+                assert rc == (0, None), (rc, w.stderr())
             finally:
                 w.close()
         finally:
@@ -190,7 +194,8 @@ def test_every_way_out(env):
     w = env.window()
     w.wait_for(MAIN_MENU_MARK)
     w.key("ctrl+c")
-    assert w.wait_exit(timeout=2) == (None, signal.SIGINT)
+    rc = w.wait_exit(timeout=2)
+    assert rc == (None, signal.SIGINT), (rc, w.stderr())
     # The stop signals, with the program waiting for a key.
     for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         w = env.window()
