@@ -40,6 +40,14 @@ def cells(lines, row, col, n):
     return line[col - 1:col - 1 + n].ljust(n)
 
 
+def type_in_bursts(s, typed):
+    """Types the bytes as fast as the keyboard buffer takes them: 15 keys at a time
+    (a key beyond them would be dropped with a beep)."""
+    for k in range(0, len(typed), 15):
+        s.send_bytes(typed[k:k + 15])
+        time.sleep(0.05)
+
+
 def run_first_line(env, menu_key, keys_for, pace=0.0):
     """Chooses the course at the main menu, text practice, file 1; types the first
     line read from the screen, in one burst or a key every `pace` seconds; returns
@@ -65,11 +73,7 @@ def run_first_line(env, menu_key, keys_for, pace=0.0):
             s.send_bytes(bytes([b]))
             time.sleep(pace)
     else:
-        # As fast as the keyboard buffer takes them: 15 keys at a time (a key
-        # beyond them would be dropped with a beep).
-        for k in range(0, len(typed), 15):
-            s.send_bytes(typed[k:k + 15])
-            time.sleep(0.05)
+        type_in_bursts(s, typed)
     lines = s.wait_for(END_MARK)
     row = {
         "rate": cells(lines, 9, 48, 5).strip(),

@@ -16,7 +16,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import tmuxlib  # noqa: E402
 from test_practice import (DRILL_MARK, END_MARK, MAIN_MENU_MARK, PROMPT_MARK,  # noqa: E402
-                           box_line, cells, practice_file)
+                           box_line, cells, practice_file, type_in_bursts)
 
 
 def rows_in(db):
@@ -49,11 +49,7 @@ def practise_first_line(env, args, xdg, db_to_watch=None):
     s.wait_for(DRILL_MARK)
     lines = s.wait_until(lambda ls: "▲" in cells(ls, 9, 3, 43), what="the pointer")
     seq = box_line(lines, 8).strip(" ")
-    # 15 keys at a time, as many as the keyboard buffer holds.
-    typed = seq.encode("ascii")
-    for k in range(0, len(typed), 15):
-        s.send_bytes(typed[k:k + 15])
-        time.sleep(0.05)
+    type_in_bursts(s, seq.encode("ascii"))
     lines = s.wait_for(END_MARK)
     shown = {
         "rate": cells(lines, 9, 48, 5).strip(),

@@ -357,21 +357,28 @@ def main(namespace):
     if shutil.which("tmux") is None:
         print("tmux is not installed", file=sys.stderr)
         sys.exit(1)
+    run_tests(namespace, a.k, lambda: Env(a.exe, a.data), lambda env: env.cleanup())
+
+
+def run_tests(namespace, only, make, finish):
+    """Runs every test_* function of `namespace` whose name holds `only`, each with a
+    fresh fixture from make() that finish() ends, printing PASS or FAIL with the time;
+    exits 1 when one failed or none ran."""
     tests = [(n, f) for n, f in namespace.items()
-             if n.startswith("test_") and callable(f) and a.k in n]
+             if n.startswith("test_") and callable(f) and only in n]
     failed = []
     for name, fn in tests:
-        env = Env(a.exe, a.data)
+        fixture = make()
         t0 = time.monotonic()
         try:
-            fn(env)
+            fn(fixture)
             print("PASS %s (%.2f s)" % (name, time.monotonic() - t0), flush=True)
         except Exception:
             failed.append(name)
             print("FAIL %s (%.2f s)" % (name, time.monotonic() - t0), flush=True)
             traceback.print_exc()
         finally:
-            env.cleanup()
+            finish(fixture)
     print("%d passed, %d failed" % (len(tests) - len(failed), len(failed)))
     sys.exit(1 if failed or not tests else 0)
 

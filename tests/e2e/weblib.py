@@ -31,7 +31,9 @@ import sys
 import tempfile
 import threading
 import time
-import traceback
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import tmuxlib  # noqa: E402  (the test runner and the golden screens)
 
 DEFAULT_TIMEOUT = 10.0
 POLL_INTERVAL = 0.02
@@ -148,8 +150,8 @@ class Page:
 
     def wait_screen(self, golden_name, timeout=DEFAULT_TIMEOUT):
         """Waits until the screen's text lines are those of a terminal golden screen."""
-        want = text_lines(read_golden(os.path.join(GOLDEN, golden_name)))
-        self.wait_until(lambda: text_lines(self.screen()) == want, timeout,
+        want = tmuxlib.text_lines(tmuxlib.read_golden(os.path.join(GOLDEN, golden_name)))
+        self.wait_until(lambda: tmuxlib.text_lines(self.screen()) == want, timeout,
                         what="the screen of %s" % golden_name)
 
     def keys(self, *keys, pace=0.0):
@@ -168,16 +170,6 @@ class Page:
         url = self.js("return document.getElementById('screen').toDataURL('image/png')")
         assert url.startswith("data:image/png;base64,"), url[:40]
         return base64.b64decode(url.split(",", 1)[1])
-
-
-def read_golden(path):
-    with open(path, encoding="utf-8") as f:
-        return [l.rstrip("\n").rstrip(" ") for l in f]
-
-
-def text_lines(lines):
-    """The (row, text) pairs of the lines that carry text."""
-    return [(i + 1, l.rstrip(" ")) for i, l in enumerate(lines) if l.strip()]
 
 
 def main(namespace):
@@ -199,23 +191,8 @@ def main(namespace):
     chromium = a.chromium or find_chromium()
     chromedriver = a.chromedriver or shutil.which("chromedriver")
     server = Server(a.site)
-    tests = [(n, f) for n, f in namespace.items()
-             if n.startswith("test_") and callable(f) and a.k in n]
-    failed = []
     try:
-        for name, fn in tests:
-            page = Page(server.url, chromium, chromedriver)
-            t0 = time.monotonic()
-            try:
-                fn(page)
-                print("PASS %s (%.2f s)" % (name, time.monotonic() - t0), flush=True)
-            except Exception:
-                failed.append(name)
-                print("FAIL %s (%.2f s)" % (name, time.monotonic() - t0), flush=True)
-                traceback.print_exc()
-            finally:
-                page.close()
+        tmuxlib.run_tests(namespace, a.k, lambda: Page(server.url, chromium, chromedriver),
+                          lambda page: page.close())
     finally:
         server.close()
-    print("%d passed, %d failed" % (len(tests) - len(failed), len(failed)))
-    sys.exit(1 if failed or not tests else 0)

@@ -37,7 +37,6 @@ import subprocess
 import sys
 import tempfile
 import time
-import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import tmuxlib  # noqa: E402  (the temporary folders with the data files)
@@ -596,24 +595,9 @@ def main(namespace):
         print("missing for the window tests: %s" % " ".join(missing + [UNIFONT_HEX]),
               file=sys.stderr)
         sys.exit(1)
-    tests = [(n, f) for n, f in namespace.items()
-             if n.startswith("test_") and callable(f) and a.k in n]
-    failed = []
     server = XServer()
     try:
-        for name, fn in tests:
-            env = Env(a.exe, a.data, server)
-            t0 = time.monotonic()
-            try:
-                fn(env)
-                print("PASS %s (%.2f s)" % (name, time.monotonic() - t0), flush=True)
-            except Exception:
-                failed.append(name)
-                print("FAIL %s (%.2f s)" % (name, time.monotonic() - t0), flush=True)
-                traceback.print_exc()
-            finally:
-                env.cleanup()
+        tmuxlib.run_tests(namespace, a.k, lambda: Env(a.exe, a.data, server),
+                          lambda env: env.cleanup())
     finally:
         server.close()
-    print("%d passed, %d failed" % (len(tests) - len(failed), len(failed)))
-    sys.exit(1 if failed or not tests else 0)
