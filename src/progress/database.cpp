@@ -37,7 +37,7 @@ constexpr std::array<std::string_view, kSchemaVersion> kSteps = {
 };
 
 bool Exec(sqlite3* db, const char* sql, std::string& error) {
-  if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+  if (Sqlite().exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
   error = Cause(db);
   return false;
 }
@@ -45,17 +45,17 @@ bool Exec(sqlite3* db, const char* sql, std::string& error) {
 // The number of schema objects in the file; -1 on failure.
 int ObjectCount(sqlite3* db, std::string& error) {
   sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &raw, nullptr) !=
+  if (Sqlite().prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &raw, nullptr) !=
       SQLITE_OK) {
     error = Cause(db);
     return -1;
   }
   Stmt s(raw);
-  if (sqlite3_step(s.get()) != SQLITE_ROW) {
+  if (Sqlite().step(s.get()) != SQLITE_ROW) {
     error = Cause(db);
     return -1;
   }
-  return sqlite3_column_int(s.get(), 0);
+  return Sqlite().column_int(s.get(), 0);
 }
 
 // Checks that the file is a progress database (or empty) that this program
@@ -93,7 +93,7 @@ bool Upgrade(sqlite3* db, std::string& error) {
     ok = Exec(db, set.c_str(), error);
   }
   if (ok) ok = Exec(db, "COMMIT", error);
-  if (!ok) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (!ok) Sqlite().exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
   return ok;
 }
 
@@ -103,14 +103,14 @@ bool Upgrade(sqlite3* db, std::string& error) {
 bool SetWal(sqlite3* db, int timeout_ms, std::string& error) {
   for (int waited = 0;; waited += 5) {
     sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA journal_mode = WAL", -1, &raw, nullptr) != SQLITE_OK) {
+    if (Sqlite().prepare_v2(db, "PRAGMA journal_mode = WAL", -1, &raw, nullptr) != SQLITE_OK) {
       error = Cause(db);
       return false;
     }
     Stmt s(raw);
-    int rc = sqlite3_step(s.get());
+    int rc = Sqlite().step(s.get());
     if (rc == SQLITE_ROW) {
-      const unsigned char* mode = sqlite3_column_text(s.get(), 0);
+      const unsigned char* mode = Sqlite().column_text(s.get(), 0);
       if (mode != nullptr && std::string_view(reinterpret_cast<const char*>(mode)) == "wal")
         return true;
     } else if ((rc & 0xff) != SQLITE_BUSY && (rc & 0xff) != SQLITE_LOCKED) {
@@ -122,7 +122,7 @@ bool SetWal(sqlite3* db, int timeout_ms, std::string& error) {
       return false;
     }
     s.reset();
-    sqlite3_sleep(5);
+    Sqlite().sleep(5);
   }
 }
 
@@ -156,28 +156,29 @@ bool MakeFoldersFor(const std::string& file, std::string& error) {
 }
 
 std::string Cause(sqlite3* db) {
-  std::string cause = db != nullptr ? sqlite3_errmsg(db) : "out of memory";
-  int sys = db != nullptr ? sqlite3_system_errno(db) : 0;
+  std::string cause = db != nullptr ? Sqlite().errmsg(db) : "out of memory";
+  int sys = db != nullptr ? Sqlite().system_errno(db) : 0;
   if (sys != 0) cause += std::string(" (") + std::strerror(sys) + ")";
   return cause;
 }
 
 int SchemaVersion(sqlite3* db, std::string& error) {
   sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &raw, nullptr) != SQLITE_OK) {
+  if (Sqlite().prepare_v2(db, "PRAGMA user_version", -1, &raw, nullptr) != SQLITE_OK) {
     error = Cause(db);
     return -1;
   }
   Stmt s(raw);
-  if (sqlite3_step(s.get()) != SQLITE_ROW) {
+  if (Sqlite().step(s.get()) != SQLITE_ROW) {
     error = Cause(db);
     return -1;
   }
-  return sqlite3_column_int(s.get(), 0);
+  return Sqlite().column_int(s.get(), 0);
 }
 
 Db OpenForRecording(const std::string& path, const OpenOptions& options, std::string& error) {
   std::string cause;
+  if (LoadSqlite(error) == nullptr) return nullptr;
   if (!MakeFoldersFor(path, cause)) {
     error = cause;
     return nullptr;
@@ -202,20 +203,20 @@ Db OpenForRecording(const std::string& path, const OpenOptions& options, std::st
   }
   sqlite3* raw = nullptr;
   int rc =
-      sqlite3_open_v2(path.c_str(), &raw,
+      Sqlite().open_v2(path.c_str(), &raw,
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   Db db(raw);
   if (rc != SQLITE_OK) {
     error = path + ": " + Cause(db.get());
     return nullptr;
   }
-  sqlite3_extended_result_codes(db.get(), 1);
-  sqlite3_busy_timeout(db.get(), options.busy_timeout_ms);
+  Sqlite().extended_result_codes(db.get(), 1);
+  Sqlite().busy_timeout(db.get(), options.busy_timeout_ms);
   // One read first: a damaged file or one of a newer schema is left as it is.
   int version = SchemaVersion(db.get(), cause);
   bool ok = version >= 0;
   if (ok && version > kSchemaVersion) ok = CheckedVersion(db.get(), cause) >= 0;
-  if (ok && sqlite3_db_readonly(db.get(), "main") == 1) {
+  if (ok && Sqlite().db_readonly(db.get(), "main") == 1) {
     cause = "attempt to write a readonly database";
     ok = false;
   }
@@ -247,20 +248,21 @@ Db OpenForRecording(const std::string& path, const OpenOptions& options, std::st
 }
 
 Db OpenForReading(const std::string& path, std::string& error) {
+  if (LoadSqlite(error) == nullptr) return nullptr;
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
     error = path + ": " + std::strerror(EISDIR);
     return nullptr;
   }
   sqlite3* raw = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  int rc = Sqlite().open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
   Db db(raw);
   std::string cause;
   if (rc != SQLITE_OK) {
     error = path + ": " + Cause(db.get());
     return nullptr;
   }
-  sqlite3_busy_timeout(db.get(), 1000);
+  Sqlite().busy_timeout(db.get(), 1000);
   if (CheckedVersion(db.get(), cause) < 0) {
     error = path + ": " + cause;
     return nullptr;

@@ -3,10 +3,10 @@
 // as parameters; no text from outside becomes part of a statement.
 #pragma once
 
-#include <sqlite3.h>
-
 #include <memory>
 #include <string>
+
+#include "progress/sqlite_api.hpp"
 
 namespace dk::progress {
 
@@ -24,12 +24,12 @@ std::string DefaultDatabasePath();
 bool MakeFoldersFor(const std::string& file, std::string& error);
 
 struct DbCloser {
-  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+  void operator()(sqlite3* db) const { Sqlite().close_v2(db); }
 };
 using Db = std::unique_ptr<sqlite3, DbCloser>;
 
 struct StmtFinalizer {
-  void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+  void operator()(sqlite3_stmt* s) const { Sqlite().finalize(s); }
 };
 using Stmt = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
 
@@ -44,12 +44,12 @@ struct OpenOptions {
 };
 
 // Opens the database for recording, creating it and its folders on first use,
-// in WAL mode, and brings an older schema up to date. Null with the cause in
-// `error` (the path first) when it cannot: nothing in a file that is not a
+// in WAL mode, and brings an older schema up to date (SQLite is loaded first).
+// Null with the cause in `error` (the path first) when it cannot: nothing in a file that is not a
 // progress database, or one of a newer schema, is changed.
 Db OpenForRecording(const std::string& path, const OpenOptions& options, std::string& error);
 
-// Opens an existing database for the report, read only. Null with the cause when
+// Opens an existing database for the report, read only (SQLite is loaded first). Null with the cause when
 // it cannot be read or is not a progress database; an empty file opens (schema
 // version 0, no results table).
 Db OpenForReading(const std::string& path, std::string& error);

@@ -46,7 +46,14 @@ std::string Format(const char* fmt, Args... args) {
   return buf;
 }
 
-long Rounded(double v) { return std::lround(v); }
+// Rounded half away from zero (as std::lround) without the maths library, which
+// the program then does not load at all; the figures are rates and percentages.
+long Rounded(double v) {
+  double a = v < 0 ? -v : v;
+  auto whole = static_cast<long>(a);
+  if (a - static_cast<double>(whole) >= 0.5) ++whole;
+  return v < 0 ? -whole : whole;
+}
 
 // The figures of one value (rate or success) over a run of results.
 struct Series {
@@ -124,7 +131,7 @@ void Chart(std::string& out, const std::string& title,
       if (by_day[static_cast<std::size_t>(d)]) {
         double v = std::max(*by_day[static_cast<std::size_t>(d)] - bottom, 0.0);
         double eighths = v / (top - bottom) * kChartRows * 8;
-        int here = static_cast<int>(std::lround(eighths)) - (r - 1) * 8;
+        int here = static_cast<int>(Rounded(eighths)) - (r - 1) * 8;
         if (here >= 8)
           glyph = kBlocks[8];
         else if (here > 0)
@@ -241,33 +248,33 @@ bool LoadResults(const std::string& path, std::vector<StoredResult>& results, st
   const char* sql =
       "SELECT ended_at, front_end, language, drill, level, keyboard_row, hand, number, keys,"
       " errors, success_percent, seconds, rate FROM results ORDER BY ended_at, id";
-  if (sqlite3_prepare_v2(db.get(), sql, -1, &raw, nullptr) != SQLITE_OK) {
+  if (Sqlite().prepare_v2(db.get(), sql, -1, &raw, nullptr) != SQLITE_OK) {
     error = path + ": " + Cause(db.get());
     return false;
   }
   Stmt s(raw);
   auto text = [&](int col) {
-    const unsigned char* t = sqlite3_column_text(s.get(), col);
+    const unsigned char* t = Sqlite().column_text(s.get(), col);
     return t != nullptr ? std::string(reinterpret_cast<const char*>(t)) : std::string();
   };
   auto optional_int = [&](int col) -> std::optional<int> {
-    if (sqlite3_column_type(s.get(), col) == SQLITE_NULL) return std::nullopt;
-    return sqlite3_column_int(s.get(), col);
+    if (Sqlite().column_type(s.get(), col) == SQLITE_NULL) return std::nullopt;
+    return Sqlite().column_int(s.get(), col);
   };
   int rc;
-  while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+  while ((rc = Sqlite().step(s.get())) == SQLITE_ROW) {
     StoredResult r;
     r.ended_at = text(0);
     r.front_end = text(1);
     r.language = text(2);
     r.drill = text(3);
-    r.level = sqlite3_column_int(s.get(), 4);
+    r.level = Sqlite().column_int(s.get(), 4);
     r.row = optional_int(5);
     r.hand = text(6);
-    r.number = sqlite3_column_int(s.get(), 7);
-    r.keys = sqlite3_column_int(s.get(), 8);
-    r.errors = sqlite3_column_int(s.get(), 9);
-    r.success_percent = sqlite3_column_double(s.get(), 10);
+    r.number = Sqlite().column_int(s.get(), 7);
+    r.keys = Sqlite().column_int(s.get(), 8);
+    r.errors = Sqlite().column_int(s.get(), 9);
+    r.success_percent = Sqlite().column_double(s.get(), 10);
     r.seconds = optional_int(11);
     r.rate = optional_int(12);
     results.push_back(std::move(r));

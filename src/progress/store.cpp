@@ -83,7 +83,7 @@ bool SqliteResultStore::Open() {
     return false;
   }
   sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v3(db.get(), kInsert, -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr) !=
+  if (Sqlite().prepare_v3(db.get(), kInsert, -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr) !=
       SQLITE_OK) {
     Failed(path_ + ": " + Cause(db.get()));
     return false;
@@ -95,31 +95,31 @@ bool SqliteResultStore::Open() {
 
 bool SqliteResultStore::Insert(const Result& r) {
   sqlite3_stmt* s = insert_.get();
-  sqlite3_reset(s);
-  sqlite3_clear_bindings(s);
+  Sqlite().reset(s);
+  Sqlite().clear_bindings(s);
   std::string ended = UtcTimestamp(r.ended_at);
   std::string_view drill = DrillName(r.drill);
   const char* language = r.english ? "English" : "Hebrew";
-  bool ok = sqlite3_bind_text(s, 1, ended.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK &&
-            sqlite3_bind_text(s, 2, r.front_end.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK &&
-            sqlite3_bind_text(s, 3, language, -1, SQLITE_STATIC) == SQLITE_OK &&
-            sqlite3_bind_text(s, 4, drill.data(), static_cast<int>(drill.size()), SQLITE_STATIC) ==
+  bool ok = Sqlite().bind_text(s, 1, ended.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK &&
+            Sqlite().bind_text(s, 2, r.front_end.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK &&
+            Sqlite().bind_text(s, 3, language, -1, SQLITE_STATIC) == SQLITE_OK &&
+            Sqlite().bind_text(s, 4, drill.data(), static_cast<int>(drill.size()), SQLITE_STATIC) ==
                 SQLITE_OK &&
-            sqlite3_bind_int(s, 5, r.level) == SQLITE_OK &&
-            sqlite3_bind_int(s, 8, r.number) == SQLITE_OK &&
-            sqlite3_bind_int(s, 9, r.keys) == SQLITE_OK &&
-            sqlite3_bind_int(s, 10, r.errors) == SQLITE_OK &&
-            sqlite3_bind_double(s, 11, r.success_percent) == SQLITE_OK;
-  if (ok && r.row != 0) ok = sqlite3_bind_int(s, 6, r.row) == SQLITE_OK;
+            Sqlite().bind_int(s, 5, r.level) == SQLITE_OK &&
+            Sqlite().bind_int(s, 8, r.number) == SQLITE_OK &&
+            Sqlite().bind_int(s, 9, r.keys) == SQLITE_OK &&
+            Sqlite().bind_int(s, 10, r.errors) == SQLITE_OK &&
+            Sqlite().bind_double(s, 11, r.success_percent) == SQLITE_OK;
+  if (ok && r.row != 0) ok = Sqlite().bind_int(s, 6, r.row) == SQLITE_OK;
   if (ok && (r.side == 'R' || r.side == 'L')) {
-    ok = sqlite3_bind_text(s, 7, r.side == 'R' ? "R" : "L", 1, SQLITE_STATIC) == SQLITE_OK;
+    ok = Sqlite().bind_text(s, 7, r.side == 'R' ? "R" : "L", 1, SQLITE_STATIC) == SQLITE_OK;
   }
-  if (ok && r.seconds) ok = sqlite3_bind_int(s, 12, *r.seconds) == SQLITE_OK;
-  if (ok && r.rate) ok = sqlite3_bind_int(s, 13, *r.rate) == SQLITE_OK;
+  if (ok && r.seconds) ok = Sqlite().bind_int(s, 12, *r.seconds) == SQLITE_OK;
+  if (ok && r.rate) ok = Sqlite().bind_int(s, 13, *r.rate) == SQLITE_OK;
   // One statement outside any transaction: SQLite commits it as one.
-  if (ok) ok = sqlite3_step(s) == SQLITE_DONE;
+  if (ok) ok = Sqlite().step(s) == SQLITE_DONE;
   if (!ok) Failed(path_ + ": " + Cause(db_.get()));
-  sqlite3_reset(s);
+  Sqlite().reset(s);
   return ok;
 }
 

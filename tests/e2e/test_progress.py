@@ -35,12 +35,20 @@ def rows_in(db):
         con.close()
 
 
+def maps_sqlite(pid):
+    """Whether the process has the SQLite library mapped."""
+    with open("/proc/%d/maps" % pid) as f:
+        return "libsqlite3" in f.read()
+
+
 def practise_first_line(env, args, xdg, db_to_watch=None):
     """English text practice, file 1, its first line typed in one burst; returns
     the results row as the screen showed it, and the rows of `db_to_watch` seen
-    while the program waited at the next prompt."""
+    while the program waited at the next prompt. SQLite is loaded only to keep
+    the result: not at the start, and never with --no-progress."""
     s = env.session(args=args, env={"XDG_DATA_HOME": xdg})
     s.wait_for(MAIN_MENU_MARK)
+    assert not maps_sqlite(s.pid()), "SQLite is loaded at the start"
     s.send_keys("3")
     s.wait_for("י נ ש מ   ט י ר פ ת")
     s.send_keys("6")
@@ -65,6 +73,13 @@ def practise_first_line(env, args, xdg, db_to_watch=None):
             seen = rows_in(db_to_watch)
             time.sleep(0.05)
     assert not s.dead(), "the program ended before the prompt"
+    if "--no-progress" in args:
+        assert not maps_sqlite(s.pid()), "SQLite is loaded with --no-progress"
+    else:
+        deadline = time.time() + 5
+        while not maps_sqlite(s.pid()) and time.time() < deadline:
+            time.sleep(0.05)
+        assert maps_sqlite(s.pid()), "SQLite is not loaded after a result"
     s.send_keys("Escape")
     s.wait_for("PgDn")
     s.send_keys("End")

@@ -257,8 +257,9 @@ def owner_package(path):
 
 
 def check_dependencies_cover_libraries(exe, depends):
-    """Every shared library the program is linked with, and SDL (loaded at the
-    first tone), belongs to a package the Debian package depends on."""
+    """Every shared library the program is linked with, and SDL and SQLite (loaded
+    at the first tone and the first result kept), belongs to a package the Debian
+    package depends on."""
     ldd = run(["ldd", exe])
     assert ldd.returncode == 0, ldd.stderr
     libs = {}
@@ -271,6 +272,10 @@ def check_dependencies_cover_libraries(exe, depends):
     sdl = run(["sh", "-c", "ldconfig -p | awk '$1 == \"libSDL2-2.0.so.0\" { print $NF; exit }'"]).stdout.strip()
     assert sdl, "libSDL2-2.0.so.0 is not installed here"
     libs["libSDL2-2.0.so.0"] = sdl
+    assert "libsqlite3.so.0" not in libs, "SQLite is linked, not loaded when a result is kept"
+    sqlite = run(["sh", "-c", "ldconfig -p | awk '$1 == \"libsqlite3.so.0\" { print $NF; exit }'"]).stdout.strip()
+    assert sqlite, "libsqlite3.so.0 is not installed here"
+    libs["libsqlite3.so.0"] = sqlite
     for name, path in sorted(libs.items()):
         pkg = owner_package(path)
         assert pkg in depends, "%s comes from %s, which the package does not depend on (%s)" % (

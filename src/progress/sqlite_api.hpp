@@ -1,0 +1,35 @@
+// The SQLite functions the results store and the report use, resolved from the
+// library loaded with dlopen when the first result is kept or the report runs:
+// the program is not linked with SQLite, so a start binds none of its some 1600
+// symbols (three quarters of the dynamic loader's work at every start) and a run
+// that keeps no result never maps it.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <string>
+
+namespace dk::progress {
+
+#define DK_SQLITE_FUNCTIONS(X)                                                      \
+  X(open_v2) X(close_v2) X(extended_result_codes) X(busy_timeout) X(db_readonly)    \
+      X(exec) X(prepare_v2) X(prepare_v3) X(step) X(reset) X(finalize)              \
+          X(clear_bindings) X(bind_text) X(bind_int) X(bind_double) X(column_int)   \
+              X(column_double) X(column_text) X(column_type) X(errmsg) X(system_errno) \
+                  X(sleep)
+
+struct SqliteApi {
+#define DK_SQLITE_MEMBER(name) decltype(&::sqlite3_##name) name = nullptr;
+  DK_SQLITE_FUNCTIONS(DK_SQLITE_MEMBER)
+#undef DK_SQLITE_MEMBER
+};
+
+// Loads the library (once; it stays loaded) and resolves every function above;
+// nullptr, with the cause in `error`, when the library or one of them is missing.
+// Member foo is sqlite3_foo.
+const SqliteApi* LoadSqlite(std::string& error);
+
+// The library LoadSqlite loaded; only where it has (a database is open).
+const SqliteApi& Sqlite();
+
+}  // namespace dk::progress
