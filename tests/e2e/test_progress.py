@@ -35,10 +35,19 @@ def rows_in(db):
         con.close()
 
 
-def maps_sqlite(pid):
-    """Whether the process has the SQLite library mapped."""
+def mapped_libraries(pid):
+    """The names of the shared libraries the process has mapped."""
+    names = set()
     with open("/proc/%d/maps" % pid) as f:
-        return "libsqlite3" in f.read()
+        for line in f:
+            path = line.split()[-1]
+            if ".so" in path:
+                names.add(os.path.basename(path).split(".so")[0])
+    return names
+
+
+def maps_sqlite(pid):
+    return "libsqlite3" in mapped_libraries(pid)
 
 
 def practise_first_line(env, args, xdg, db_to_watch=None):
@@ -48,7 +57,9 @@ def practise_first_line(env, args, xdg, db_to_watch=None):
     the result: not at the start, and never with --no-progress."""
     s = env.session(args=args, env={"XDG_DATA_HOME": xdg})
     s.wait_for(MAIN_MENU_MARK)
-    assert not maps_sqlite(s.pid()), "SQLite is loaded at the start"
+    # SQLite, fribidi and SDL are loaded when they are first needed, not at the start.
+    started = mapped_libraries(s.pid())
+    assert not started & {"libsqlite3", "libfribidi", "libSDL2-2.0"}, started
     s.send_keys("3")
     s.wait_for("י נ ש מ   ט י ר פ ת")
     s.send_keys("6")

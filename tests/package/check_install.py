@@ -194,7 +194,7 @@ def test_deb_control(a):
     assert re.match(r".+ <[^@\s]+@[^@\s]+>$", f["Maintainer"]), f["Maintainer"]
     assert f["Description"].startswith("touch-typing course") and "\n " in f["Description"], f["Description"]
     names = depends_names(f["Depends"])
-    for needed in ("libc6", "libtinfo6", "libfribidi0", "libsdl2-2.0-0", "libsqlite3-0"):
+    for needed in ("libc6", "libfribidi0", "libsdl2-2.0-0", "libsqlite3-0"):
         assert needed in names, "%s not in Depends: %s" % (needed, f["Depends"])
     assert not any(n.startswith("libstdc++") for n in names), "the C++ runtime is linked in: " + f["Depends"]
     assert os.path.basename(a.deb) == "daktilorama_%s_%s.deb" % (f["Version"], arch), a.deb
@@ -257,9 +257,9 @@ def owner_package(path):
 
 
 def check_dependencies_cover_libraries(exe, depends):
-    """Every shared library the program is linked with, and SDL and SQLite (loaded
-    at the first tone and the first result kept), belongs to a package the Debian
-    package depends on."""
+    """Every shared library the program is linked with (the C library alone), and
+    those it loads when first needed (SDL, SQLite, fribidi), belongs to a package
+    the Debian package depends on."""
     ldd = run(["ldd", exe])
     assert ldd.returncode == 0, ldd.stderr
     libs = {}
@@ -267,15 +267,12 @@ def check_dependencies_cover_libraries(exe, depends):
         m = re.match(r"\s*(\S+) => (\S+)", line)
         if m:
             libs[m.group(1)] = m.group(2)
-    assert libs, ldd.stdout
-    assert "libtinfo.so.6" in libs and "libfribidi.so.0" in libs, libs
-    sdl = run(["sh", "-c", "ldconfig -p | awk '$1 == \"libSDL2-2.0.so.0\" { print $NF; exit }'"]).stdout.strip()
-    assert sdl, "libSDL2-2.0.so.0 is not installed here"
-    libs["libSDL2-2.0.so.0"] = sdl
-    assert "libsqlite3.so.0" not in libs, "SQLite is linked, not loaded when a result is kept"
-    sqlite = run(["sh", "-c", "ldconfig -p | awk '$1 == \"libsqlite3.so.0\" { print $NF; exit }'"]).stdout.strip()
-    assert sqlite, "libsqlite3.so.0 is not installed here"
-    libs["libsqlite3.so.0"] = sqlite
+    assert "libc.so.6" in libs, ldd.stdout
+    assert set(libs) == {"libc.so.6"}, "linked with more than the C library: %s" % sorted(libs)
+    for soname in ("libSDL2-2.0.so.0", "libsqlite3.so.0", "libfribidi.so.0"):
+        path = run(["sh", "-c", "ldconfig -p | awk '$1 == \"%s\" { print $NF; exit }'" % soname]).stdout.strip()
+        assert path, "%s is not installed here" % soname
+        libs[soname] = path
     for name, path in sorted(libs.items()):
         pkg = owner_package(path)
         assert pkg in depends, "%s comes from %s, which the package does not depend on (%s)" % (
