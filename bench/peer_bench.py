@@ -437,7 +437,9 @@ class Course:
                 f.write(PRACTICE[k % len(PRACTICE)].encode("ascii") + b"\r\n")
         extra = {"SDL_AUDIODRIVER": a.audio_driver} if a.audio_driver else {}
         self.env = environment(extra)
-        self.argv = [os.path.abspath(a.exe)]
+        # Its results are kept in a database of the run's own, made by the first
+        # exercise typed (the learner's own is not touched).
+        self.argv = [os.path.abspath(a.exe), "--progress-db", os.path.join(self.cwd, "progress.sqlite")]
 
     def spawn(self):
         return Session(self.argv, self.cwd, self.env)

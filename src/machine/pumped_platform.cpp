@@ -43,12 +43,19 @@ void EventPump::UpdateTone(int64_t now_ms) {
   DeviceTone(hz);
 }
 
+// Input looked at less than this long ago counts as looked at now.
+constexpr int64_t kFreshInputNs = 1'000'000;
+
 uint8_t PumpedPlatform::ReadKey() {
   pump_->Start();
   pump_->Render();
   // Keys typed while others wait reach the buffer before one is taken, as a PC's
-  // keyboard interrupt puts them there (an Esc after a paste acts next).
-  if (!pump_->keys.Empty()) pump_->Pump(MonotonicNs(), false);
+  // keyboard interrupt puts them there (an Esc after a paste acts next). Not
+  // again for a key just read: what came since is at most a millisecond late.
+  if (!pump_->keys.Empty()) {
+    const int64_t now = MonotonicNs();
+    if (pump_->looked_ns < 0 || now - pump_->looked_ns >= kFreshInputNs) pump_->Pump(now, false);
+  }
   pump_->Pump(-1, true);
   return pump_->keys.Take();
 }

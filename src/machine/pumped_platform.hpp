@@ -46,6 +46,8 @@ class EventPump {
   void ForgetTone() { course_hz = sounding_hz = 0; }
 
   KeyBuffer keys;
+  // When the pump last took in the front end's input (MonotonicNs; -1: never).
+  int64_t looked_ns = -1;
 
  protected:
   int sounding_hz = 0;  // the tone the device plays

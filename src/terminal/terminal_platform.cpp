@@ -613,6 +613,7 @@ struct TerminalPlatform::Impl : EventPump {
         tsp = &ts;
       }
       int r = ::ppoll(fds, wake_read >= 0 ? 2 : 1, tsp, nullptr);
+      looked_ns = MonotonicNs();
       if (r > 0) {
         if (fds[1].revents != 0) {
           char drain[64];
@@ -626,7 +627,7 @@ struct TerminalPlatform::Impl : EventPump {
             Resize();
           }
         }
-        if (fds[0].revents != 0) ReadInput(MonotonicNs() / 1000000);
+        if (fds[0].revents != 0) ReadInput(looked_ns / 1000000);
       }
       Render();
     }

@@ -446,6 +446,7 @@ struct WindowPlatform::Impl : EventPump {
         Handle(e);
         while (sdl->PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) Handle(e);
       }
+      looked_ns = MonotonicNs();
       Render();
     }
   }
