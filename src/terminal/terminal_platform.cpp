@@ -154,9 +154,12 @@ struct TerminalPlatform::Impl : EventPump {
   bool too_small = false;
   bool blink_hidden = false;
   uint32_t blink_rows = 0;  // rows holding blinking cells (bit r-1 for row r)
+  // Of each row in blink_rows, the columns from its first blinking cell to its
+  // last (to exclusive): what a change of phase redraws.
+  std::array<uint8_t, Console::kRows> blink_from{}, blink_to{};
   // The console's cells as last sent, so that a changed row is built and compared
   // only over the columns that changed; rows in full_rows are done whole (after
-  // the terminal was cleared, or when their blinking cells change phase).
+  // the terminal was cleared).
   std::array<Cell, Console::kCols * Console::kRows> sent{};
   uint32_t full_rows = ~0u;
   std::string enter;             // sent on the way in: screen and modes
@@ -454,7 +457,7 @@ struct TerminalPlatform::Impl : EventPump {
   // -- drawing --------------------------------------------------------------
 
   // The terminal's glyphs of columns from..to-1 of console row `row` (1-based),
-  // at cells[from..to-1]; notes whether the row blinks.
+  // at cells[from..to-1].
   void BuildRow(int row, int from, int to, Glyph* cells) {
     const int off = blink_hidden ? 1 : 0;
     const Cell* line = &con.At(1, row);
@@ -463,10 +466,18 @@ struct TerminalPlatform::Impl : EventPump {
       cells[col].pen = pens[off][c.attr];
       cells[col].ch = hides[off][c.attr] || BlankByte(c.ch) ? uint8_t{' '} : c.ch;
     }
-    bool blinks = false;
-    for (int col = 0; col < Console::kCols && !blinks; ++col) blinks = Attr::Blink(line[col].attr);
-    uint32_t bit = 1u << (row - 1);
-    blink_rows = blinks ? (blink_rows | bit) : (blink_rows & ~bit);
+  }
+
+  // Notes whether console row `row` (1-based) blinks, and where.
+  void NoteBlink(int row) {
+    const Cell* line = &con.At(1, row);
+    int first = 0, last = Console::kCols;
+    while (first < last && !Attr::Blink(line[first].attr)) ++first;
+    while (last > first && !Attr::Blink(line[last - 1].attr)) --last;
+    const uint32_t bit = 1u << (row - 1);
+    blink_rows = first < last ? (blink_rows | bit) : (blink_rows & ~bit);
+    blink_from[static_cast<std::size_t>(row - 1)] = static_cast<uint8_t>(first);
+    blink_to[static_cast<std::size_t>(row - 1)] = static_cast<uint8_t>(last);
   }
 
   // Brings the terminal up to date with the console: the changed cells, the rows
@@ -474,12 +485,14 @@ struct TerminalPlatform::Impl : EventPump {
   void Render() override {
     if (too_small || writer == nullptr) return;
     uint32_t rows = con.TakeDirtyRows();
+    // Rows whose blinking cells change phase: those cells are drawn again.
+    uint32_t phase_rows = 0;
     // The clock is read only where a phase can matter.
     if (rows != 0 || blink_rows != 0) {
       bool hidden = BlinkHidden(MonotonicNs() / 1000000);
       if (hidden != blink_hidden) {
         blink_hidden = hidden;
-        full_rows |= blink_rows;
+        phase_rows = blink_rows;
         rows |= blink_rows;
       }
     }
@@ -494,12 +507,23 @@ struct TerminalPlatform::Impl : EventPump {
       const Cell* line = &con.At(1, r);
       Cell* last = &sent[static_cast<std::size_t>((r - 1) * Console::kCols)];
       int from = 0, to = Console::kCols;
+      bool changed = true;
       if ((full_rows & bit) == 0) {
         while (from < to && line[from] == last[from]) ++from;
         while (to > from && line[to - 1] == last[to - 1]) --to;
+        changed = from < to;
+        if ((phase_rows & bit) != 0) {
+          const int bf = blink_from[static_cast<std::size_t>(r - 1)];
+          const int bt = blink_to[static_cast<std::size_t>(r - 1)];
+          from = changed ? std::min(from, bf) : bf;
+          to = changed ? std::max(to, bt) : bt;
+        }
         if (from == to) continue;
       }
-      std::copy(line + from, line + to, last + from);
+      if (changed) {
+        std::copy(line + from, line + to, last + from);
+        NoteBlink(r);
+      }
       BuildRow(r, from, to, cells);
       writer->DrawRow(r - 1, cells, from, to, out);
     }

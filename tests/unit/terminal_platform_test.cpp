@@ -605,6 +605,42 @@ TEST_F(TerminalPlatformTest, ABlinkToggleSendsOnlyTheBlinkingCells) {
   }
 }
 
+TEST_F(TerminalPlatformTest, BlinkPhasesRedrawEveryBlinkingRunAndStopWithTheBlink) {
+  // Two blinking runs far apart on one row: a phase change redraws both, and
+  // nothing of the steady text between or around them.
+  con_.GotoXY(1, 7);
+  con_.Write("left ");
+  con_.TextColor(132);
+  con_.Write("AB");
+  con_.TextColor(14);
+  con_.Write(" steady text between the two blinking runs ");
+  con_.TextColor(130);
+  con_.Write("CD");
+  con_.TextColor(14);
+  con_.Write(" right");
+  con_.GotoXY(1, 1);
+  ASSERT_TRUE(AwaitOutput("right"));
+  Settle();
+  auto next_burst = [this](int within_ms) {
+    std::size_t base = OutputSize();
+    auto t0 = Clock::now();
+    while (OutputSize() == base && MsSince(t0) < within_ms) Pump();
+    Settle();
+    return Output().substr(base);
+  };
+  for (int toggle = 0; toggle < 2; ++toggle)
+    EXPECT_EQ(PrintedText(next_burst(1000)), "ABCD") << "toggle " << toggle;
+  // The row rewritten without blinking: drawn once, then never again.
+  con_.GotoXY(6, 7);
+  con_.TextColor(14);
+  con_.Write("ab");
+  con_.GotoXY(51, 7);
+  con_.Write("cd");
+  con_.GotoXY(1, 1);
+  EXPECT_EQ(PrintedText(next_burst(1000)), "abcd");
+  EXPECT_EQ(next_burst(700), "");
+}
+
 TEST_F(TerminalPlatformTest, NoSoundLibraryBeforeTheFirstTone) {
   // In a fresh process: other tests here have loaded SDL already.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
