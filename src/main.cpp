@@ -81,15 +81,19 @@ int RunCourse(FrontEnd& platform, const char* name, const dk::CommandLine& cl,
 
 int main(int argc, char** argv) {
   // The data folder beside the executable (the build folder's data/ for the
-  // program built there) or the installed share folder. A copy of the program
-  // elsewhere does not reach back into the build tree.
-  std::string exe_dir = ExecutableDir();
-  dk::DataDirs() = {exe_dir + "/data", exe_dir + "/../share/daktilorama", DK_INSTALL_DATA_DIR};
+  // program built there) or the installed share folder, looked up only when a
+  // data file is not in the current directory. A copy of the program elsewhere
+  // does not reach back into the build tree.
+  dk::SetDataDirsSource([] {
+    std::string exe_dir = ExecutableDir();
+    return std::vector<std::string>{exe_dir + "/data", exe_dir + "/../share/daktilorama",
+                                    DK_INSTALL_DATA_DIR};
+  });
 
   // --help, --version and --progress answer without touching the terminal; an
   // argument not known is refused and the course does not start.
   std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
-  dk::CommandLine cl = dk::ParseCommandLine(args, dk::DataDirs());
+  dk::CommandLine cl = dk::ParseCommandLine(args, []() -> const std::vector<std::string>& { return dk::DataDirs(); });
   if (cl.action != dk::CommandLine::Action::Run && cl.action != dk::CommandLine::Action::Progress) {
     std::FILE* to = cl.action == dk::CommandLine::Action::Refuse ? stderr : stdout;
     std::fputs(cl.text.c_str(), to);

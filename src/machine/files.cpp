@@ -12,8 +12,18 @@
 
 namespace dk {
 
+namespace {
+std::vector<std::string> (*g_data_dirs_source)() = nullptr;
+}  // namespace
+
+void SetDataDirsSource(std::vector<std::string> (*source)()) { g_data_dirs_source = source; }
+
 std::vector<std::string>& DataDirs() {
   static std::vector<std::string> dirs;
+  if (auto source = g_data_dirs_source) {
+    g_data_dirs_source = nullptr;
+    dirs = source();
+  }
   return dirs;
 }
 

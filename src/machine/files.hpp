@@ -16,8 +16,12 @@
 namespace dk {
 
 // Folders searched, in order, for a data file that is not in the current
-// directory: the build tree's data folder and the installed share folder.
+// directory: the build tree's data folder and the installed share folder. The
+// first use takes them from the function given to SetDataDirsSource, if any.
 std::vector<std::string>& DataDirs();
+// Where DataDirs comes from when first used: lets the program find its own
+// folder only when a data file is not in the current directory.
+void SetDataDirsSource(std::vector<std::string> (*source)());
 // The path a data file is opened from: the name itself when it exists in the
 // current directory, else the first copy in DataDirs(), else the name.
 std::string ResolveDataFile(const std::string& name);

@@ -96,7 +96,7 @@ CommandLine::FrontEnd ChooseFrontEnd(CommandLine::FrontEnd asked, bool stdin_tty
 }
 
 CommandLine ParseCommandLine(std::span<const std::string_view> args,
-                             const std::vector<std::string>& data_dirs) {
+                             const std::function<const std::vector<std::string>&()>& data_dirs) {
   auto answer = [](CommandLine::Action action, std::string text, int exit_code) {
     CommandLine cl;
     cl.action = action;
@@ -143,7 +143,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args,
       return refuse("unknown argument '" + Shown(a) + "'");
     }
   }
-  if (help) return answer(CommandLine::Action::Help, HelpText(data_dirs), 0);
+  if (help) return answer(CommandLine::Action::Help, HelpText(data_dirs()), 0);
   if (version)
     return answer(CommandLine::Action::Version, "Daktilorama " + std::string(Version()) + "\n", 0);
   if (no_progress && (progress || db)) {

@@ -4,6 +4,7 @@
 // refused before the terminal or a window is touched.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,11 +27,11 @@ struct CommandLine {
   FrontEnd front_end = FrontEnd::kAuto;  // --window, --terminal
 };
 
-// `args` are the arguments after the program name; `data_dirs` the folders the
-// data files are looked for in after the current directory (the help names the
-// ones that exist).
+// `args` are the arguments after the program name; `data_dirs` gives the folders
+// the data files are looked for in after the current directory (the help names
+// the ones that exist); it is called only for the help.
 CommandLine ParseCommandLine(std::span<const std::string_view> args,
-                             const std::vector<std::string>& data_dirs);
+                             const std::function<const std::vector<std::string>&()>& data_dirs);
 
 // The front end a kAuto start runs in, given whether standard input and output
 // are terminals.

@@ -13,7 +13,7 @@ using Action = CommandLine::Action;
 using FrontEnd = CommandLine::FrontEnd;
 
 CommandLine Parse(std::vector<std::string_view> args, const std::vector<std::string>& dirs = {}) {
-  return ParseCommandLine(args, dirs);
+  return ParseCommandLine(args, [&dirs]() -> const std::vector<std::string>& { return dirs; });
 }
 
 TEST(CommandLine, ActionsAndExitCodes) {
