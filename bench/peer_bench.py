@@ -714,6 +714,27 @@ def run_all(progs, a, floor=None):
 
 
 
+def exercise_memory(course, no_store):
+    """The course's peak resident memory after one exercise of text practice
+    typed in a fresh run; `no_store`: run with --no-progress (no result kept)."""
+    argv = course.argv
+    if no_store:
+        course.argv = argv[:1] + ["--no-progress"]
+    s = course.spawn()
+    try:
+        first_screen(s, course.MARKERS, course.a.timeout)
+        course.to_exercise(s)
+        keys = course.typing(s)
+        for _ in range(len(PRACTICE[0])):
+            s.key(next(keys))
+        s.wait_text("ENTER")
+        s.read_for(0.3)
+        return status(s.pid, "VmHWM")
+    finally:
+        course.argv = argv
+        s.close()
+
+
 def ensure_peers():
     missing = [p for p in (GTYPIST, TYPESPEED) if not os.access(p, os.X_OK)]
     if not missing:
@@ -820,6 +841,11 @@ def main():
         floor = [Floor(a, floor_exe)] if os.access(floor_exe, os.X_OK) else []
         print("measuring %s side by side ..." % ", ".join(p.name for p in progs), file=sys.stderr, flush=True)
         results = run_all(progs, a, floor[0] if floor else None)
+        course = next((p for p in progs if p.name == "daktilorama"), None)
+        if course is not None:
+            print("  memory without the results store ...", file=sys.stderr, flush=True)
+            results["daktilorama"]["hwm_kb_exercise"] = exercise_memory(course, False)
+            results["daktilorama"]["hwm_kb_exercise_no_store"] = exercise_memory(course, True)
         print("timing starts ...", file=sys.stderr, flush=True)
         starts = measure_starts(progs + floor, a.starts)
         for name, (times, cpu, hwm, failures) in starts.items():
@@ -887,6 +913,9 @@ def report(a, results):
               % (a.audio_driver or "default", fmt((r.get("hwm_kb_sound") or 0) / 1024 or None, 2)))
         print("  shared libraries mapped: %s at the start, %s with sound open"
               % (r.get("libraries_start"), r.get("libraries_sound")))
+        print("  peak resident memory after one exercise in a fresh run: %s MB with its result kept,"
+              " %s MB with --no-progress" % (fmt((r.get("hwm_kb_exercise") or 0) / 1024 or None, 2),
+                                             fmt((r.get("hwm_kb_exercise_no_store") or 0) / 1024 or None, 2)))
         d = r.get("idle_menu_after_tone")
         if d:
             print("  idle at a menu %g s after a tone: %s%% of a core, %s wake-ups per s"

@@ -41,10 +41,14 @@ void Repeat(const std::string& s, int n, std::string& out) {
   for (int k = 0; k < n; ++k) out += s;
 }
 
-// The shorter of n single steps and one parameterised move; false when neither
-// exists. Only the shorter one is built.
-bool Steps(const std::string& one, const std::function<std::string(int)>& many, int n,
-           std::string& out) {
+// The shorter of n single steps and one parameterised move (of which no move is
+// shorter than many_min); false when neither exists. Only the shorter one is built.
+bool Steps(const std::string& one, const std::function<std::string(int)>& many,
+           std::size_t many_min, int n, std::string& out) {
+  if (!one.empty() && (!many || one.size() * static_cast<std::size_t>(n) <= many_min)) {
+    Repeat(one, n, out);
+    return true;
+  }
   std::string by_many = many ? many(n) : std::string();
   if (one.empty() && by_many.empty()) return false;
   if (!one.empty() &&
@@ -62,7 +66,15 @@ std::string_view GlyphUtf8(uint8_t ch) {
   return {t.bytes[ch].data(), t.size[ch]};
 }
 
-ScreenWriter::ScreenWriter(TermCaps caps) : caps_(std::move(caps)) {}
+ScreenWriter::ScreenWriter(TermCaps caps) : caps_(std::move(caps)) {
+  auto one_cell = [](const std::function<std::string(int)>& many) {
+    return many ? many(1).size() : std::size_t{0};
+  };
+  cud_min_ = one_cell(caps_.cud);
+  cuu_min_ = one_cell(caps_.cuu);
+  cuf_min_ = one_cell(caps_.cuf);
+  cub_min_ = one_cell(caps_.cub);
+}
 
 void ScreenWriter::Forget() {
   for (Shown& s : shown_) s.known = false;
@@ -116,16 +128,16 @@ bool ScreenWriter::CanErase(const Pen& pen) const {
 }
 
 bool ScreenWriter::Vertical(int from, int to, std::string& out) const {
-  if (to > from) return Steps(caps_.cud1, caps_.cud, to - from, out);
-  if (to < from) return Steps(caps_.cuu1, caps_.cuu, from - to, out);
+  if (to > from) return Steps(caps_.cud1, caps_.cud, cud_min_, to - from, out);
+  if (to < from) return Steps(caps_.cuu1, caps_.cuu, cuu_min_, from - to, out);
   return true;
 }
 
 bool ScreenWriter::Across(int row, int from, int to, std::string& out) const {
   if (to == from) return true;
-  if (to < from) return Steps(caps_.cub1, caps_.cub, from - to, out);
+  if (to < from) return Steps(caps_.cub1, caps_.cub, cub_min_, from - to, out);
   std::string moved;
-  bool has_move = Steps(caps_.cuf1, caps_.cuf, to - from, moved);
+  bool has_move = Steps(caps_.cuf1, caps_.cuf, cuf_min_, to - from, moved);
   // Writing the cells in between again, when they show what the pen would write.
   std::string over;
   bool can_write = pen_known_;

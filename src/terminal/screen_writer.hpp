@@ -76,6 +76,9 @@ class ScreenWriter {
   bool Across(int row, int from, int to, std::string& out) const;
 
   TermCaps caps_;
+  // The length of each parameterised move by one cell (0: none), the shortest any
+  // of its moves can be: single steps no longer than that need no move built.
+  std::size_t cud_min_ = 0, cuu_min_ = 0, cuf_min_ = 0, cub_min_ = 0;
   std::array<Shown, kRows * kCols> shown_{};
   int row_ = -1, col_ = -1;  // the cursor; -1: not known
   Pen pen_;

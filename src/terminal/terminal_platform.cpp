@@ -161,6 +161,8 @@ struct TerminalPlatform::Impl : EventPump {
   // only over the columns that changed; rows in full_rows are done whole (after
   // the terminal was cleared).
   std::array<Cell, Console::kCols * Console::kRows> sent{};
+  // The glyphs of the row being drawn (kept here, not built anew for each row).
+  std::array<Glyph, Console::kCols> row_glyphs{};
   uint32_t full_rows = ~0u;
   std::string enter;             // sent on the way in: screen and modes
   std::string rmcup, exit_tail;  // sent on the way out
@@ -456,6 +458,20 @@ struct TerminalPlatform::Impl : EventPump {
 
   // -- drawing --------------------------------------------------------------
 
+  // The first column of from..to-1 where the two rows of cells differ (to: none),
+  // and the column after the last; four cells are compared at a time.
+  static int SameFrom(const Cell* a, const Cell* b, int from, int to) {
+    static_assert(sizeof(Cell) == 2);
+    while (to - from >= 4 && std::memcmp(a + from, b + from, 4 * sizeof(Cell)) == 0) from += 4;
+    while (from < to && a[from] == b[from]) ++from;
+    return from;
+  }
+  static int SameTo(const Cell* a, const Cell* b, int from, int to) {
+    while (to - from >= 4 && std::memcmp(a + to - 4, b + to - 4, 4 * sizeof(Cell)) == 0) to -= 4;
+    while (to > from && a[to - 1] == b[to - 1]) --to;
+    return to;
+  }
+
   // The terminal's glyphs of columns from..to-1 of console row `row` (1-based),
   // at cells[from..to-1].
   void BuildRow(int row, int from, int to, Glyph* cells) {
@@ -500,7 +516,7 @@ struct TerminalPlatform::Impl : EventPump {
     int ccol = std::clamp(con.CursorCol(), 1, Console::kCols) - 1;
     if (rows == 0 && writer->CursorAt(crow, ccol) && pending.empty()) return;
     std::string& out = pending;
-    Glyph cells[Console::kCols];
+    Glyph* cells = row_glyphs.data();
     for (int r = 1; r <= Console::kRows; ++r) {
       const uint32_t bit = 1u << (r - 1);
       if ((rows & bit) == 0) continue;
@@ -509,8 +525,8 @@ struct TerminalPlatform::Impl : EventPump {
       int from = 0, to = Console::kCols;
       bool changed = true;
       if ((full_rows & bit) == 0) {
-        while (from < to && line[from] == last[from]) ++from;
-        while (to > from && line[to - 1] == last[to - 1]) --to;
+        from = SameFrom(line, last, from, to);
+        to = SameTo(line, last, from, to);
         changed = from < to;
         if ((phase_rows & bit) != 0) {
           const int bf = blink_from[static_cast<std::size_t>(r - 1)];
@@ -522,7 +538,10 @@ struct TerminalPlatform::Impl : EventPump {
       }
       if (changed) {
         std::copy(line + from, line + to, last + from);
-        NoteBlink(r);
+        // A row without blinking cells keeps none unless a changed cell blinks.
+        bool blinks = (blink_rows & bit) != 0;
+        for (int col = from; col < to && !blinks; ++col) blinks = Attr::Blink(line[col].attr);
+        if (blinks) NoteBlink(r);
       }
       BuildRow(r, from, to, cells);
       writer->DrawRow(r - 1, cells, from, to, out);
