@@ -3,10 +3,20 @@
 // course sends for a typed key (a cursor move, the done mark, the pointer and the
 // cursor back), until 9. It tells how much of a start and of a key is the
 // pseudo-terminal, fork, exec and the wake-up on the machine at hand.
+//
+// With --blink it also waits as the course does at its main menu (ppoll on the
+// terminal and a pipe, up to a blink phase of 267 ms) and at each phase writes
+// the bytes the course writes for it: the floor of idling at a menu that blinks.
+#include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
-int main() {
+#include <cstring>
+
+int main(int argc, char** argv) {
+  const bool blink = argc > 1 && std::strcmp(argv[1], "--blink") == 0;
   static const char kScreen[] = "\x1b[?1049h\x1b[H\x1b[2JDaktilorama \xe2\x95\x9d";
   if (::write(1, kScreen, sizeof kScreen - 1) < 0) return 1;
   struct termios t {};
@@ -14,10 +24,28 @@ int main() {
     ::cfmakeraw(&t);
     ::tcsetattr(0, TCSANOW, &t);
   }
+  int wake[2] = {-1, -1};
+  if (blink && ::pipe2(wake, O_NONBLOCK | O_CLOEXEC) != 0) return 1;
+  // The main menu's blinking prompt in one phase: colour, its cells, the cursor back.
+  static const char kPhase[] =
+      "\x1b[30m_ :\xd7\x9a\xd7\xaa\xd7\xa8\xd7\x99\xd7\x97\xd7\x91  \xd7\xa9\xd7\xa7\xd7\x94"
+      "\x1b[14;40H";
   static const char kUpdate[] = "\x1b[8;37H\xe2\x96\x93\n\b \xe2\x96\xb2\x1b[5;2H";
   char c;
-  while (::read(0, &c, 1) == 1 && c != '9')
+  for (;;) {
+    if (blink) {
+      struct pollfd fds[2] = {{0, POLLIN, 0}, {wake[0], POLLIN, 0}};
+      struct timespec phase = {0, 266'666'667};
+      int r = ::ppoll(fds, 2, &phase, nullptr);
+      if (r < 0) return 1;
+      if (r == 0) {
+        if (::write(1, kPhase, sizeof kPhase - 1) < 0) return 1;
+        continue;
+      }
+    }
+    if (::read(0, &c, 1) != 1 || c == '9') break;
     if (::write(1, kUpdate, sizeof kUpdate - 1) < 0) return 1;
+  }
   static const char kBye[] = "\x1b[?1049l";
   return ::write(1, kBye, sizeof kBye - 1) < 0 ? 1 : 0;
 }

@@ -670,12 +670,21 @@ def run_all(progs, a, floor=None):
             sessions[floor.name] = floor.spawn()
             floor.start_time(sessions[floor.name])
             results[floor.name] = {"idle_exercise": {"cpu_s": 0.0, "bytes": 0, "seconds": 1.0}}
-        pump(live, 0.5)
+        # The floor of a blinking menu idles beside the programs.
+        blinker = None
+        if floor:
+            blinker = floor.spawn(blink=True)
+            floor.start_time(blinker)
+        pump(live + ([blinker] if blinker else []), 0.5)
         for p in progs:
             results[p.name]["libraries_start"] = len(libraries(sessions[p.name].pid))
         print("  idle at a menu ...", file=sys.stderr, flush=True)
-        for p, d in zip(progs, idle_all(live, a.idle)):
+        got = idle_all(live + ([blinker] if blinker else []), a.idle)
+        for p, d in zip(progs, got):
             results[p.name]["idle_menu"] = d
+        if blinker:
+            results[floor.name]["idle_menu"] = got[-1]
+            blinker.close()
         print("  screen changes ...", file=sys.stderr, flush=True)
         got = {p.name: [] for p in progs}
         for p in progs:
@@ -782,8 +791,8 @@ class Floor:
         self.argv = [exe]
         self.env = environment()
 
-    def spawn(self):
-        return Session(self.argv, "/", self.env)
+    def spawn(self, blink=False):
+        return Session(self.argv + (["--blink"] if blink else []), "/", self.env)
 
     def quit(self, s):
         s.send(b"9")
@@ -925,6 +934,13 @@ def report(a, results):
         print()
         print("start-up floor (a program that only writes the first screen's marks): median %s ms, CPU %s ms;"
               " the starts above include it" % (fmt(med(fl["starts_ms"]), 2), fmt(med(fl["starts_cpu_ms"]), 2)))
+    if fl and fl.get("idle_menu"):
+        d = fl["idle_menu"]
+        ours = get("daktilorama", "idle_menu", "cpu_pct")
+        print("blinking-menu floor (the same program waking at every blink phase to write the phase's bytes):"
+              " %s%% of a core, %s wake-ups per s%s" % (
+                  fmt(d["cpu_pct"], 4), fmt(d["wakeups_per_s"], 1),
+                  "; the course's menu %.2f times it" % (ours / d["cpu_pct"]) if ours and d["cpu_pct"] > 0 else ""))
     if fl and fl.get("keys"):
         k = fl["keys"]
         print("typed-key floor (the same program reading each key and writing %s bytes for it): %s us CPU per key,"
