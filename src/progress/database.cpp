@@ -42,11 +42,10 @@ bool Exec(sqlite3* db, const char* sql, std::string& error) {
   return false;
 }
 
-// The number of schema objects in the file; -1 on failure.
-int ObjectCount(sqlite3* db, std::string& error) {
+// The integer a one-row query gives; -1 with the cause on failure.
+int QueryInt(sqlite3* db, const char* sql, std::string& error) {
   sqlite3_stmt* raw = nullptr;
-  if (Sqlite().prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &raw, nullptr) !=
-      SQLITE_OK) {
+  if (Sqlite().prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) {
     error = Cause(db);
     return -1;
   }
@@ -56,6 +55,11 @@ int ObjectCount(sqlite3* db, std::string& error) {
     return -1;
   }
   return Sqlite().column_int(s.get(), 0);
+}
+
+// The number of schema objects in the file; -1 on failure.
+int ObjectCount(sqlite3* db, std::string& error) {
+  return QueryInt(db, "SELECT count(*) FROM sqlite_master", error);
 }
 
 // Checks that the file is a progress database (or empty) that this program
@@ -163,17 +167,7 @@ std::string Cause(sqlite3* db) {
 }
 
 int SchemaVersion(sqlite3* db, std::string& error) {
-  sqlite3_stmt* raw = nullptr;
-  if (Sqlite().prepare_v2(db, "PRAGMA user_version", -1, &raw, nullptr) != SQLITE_OK) {
-    error = Cause(db);
-    return -1;
-  }
-  Stmt s(raw);
-  if (Sqlite().step(s.get()) != SQLITE_ROW) {
-    error = Cause(db);
-    return -1;
-  }
-  return Sqlite().column_int(s.get(), 0);
+  return QueryInt(db, "PRAGMA user_version", error);
 }
 
 Db OpenForRecording(const std::string& path, const OpenOptions& options, std::string& error) {

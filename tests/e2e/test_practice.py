@@ -40,6 +40,17 @@ def cells(lines, row, col, n):
     return line[col - 1:col - 1 + n].ljust(n)
 
 
+def results_row(lines):
+    """The figures of the results row under the first box, as shown."""
+    return {
+        "rate": cells(lines, 9, 48, 5).strip(),
+        "time": cells(lines, 9, 54, 5).strip(),
+        "percent": cells(lines, 9, 60, 6).strip(),
+        "errors": cells(lines, 9, 67, 6).strip(),
+        "keys": cells(lines, 9, 74, 5).strip(),
+    }
+
+
 def type_in_bursts(s, typed):
     """Types the bytes as fast as the keyboard buffer takes them: 15 keys at a time
     (a key beyond them would be dropped with a beep)."""
@@ -75,13 +86,7 @@ def run_first_line(env, menu_key, keys_for, pace=0.0):
     else:
         type_in_bursts(s, typed)
     lines = s.wait_for(END_MARK)
-    row = {
-        "rate": cells(lines, 9, 48, 5).strip(),
-        "time": cells(lines, 9, 54, 5).strip(),
-        "percent": cells(lines, 9, 60, 6).strip(),
-        "errors": cells(lines, 9, 67, 6).strip(),
-        "keys": cells(lines, 9, 74, 5).strip(),
-    }
+    row = results_row(lines)
     # Every character was marked done.
     assert set(box_line(lines, 8).strip(" ")) == {"▓"}, "\n".join(lines)
     # Out: Esc at the next-exercise prompt, End at the drill prompt, 9 at the menu.

@@ -16,7 +16,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import tmuxlib  # noqa: E402
 from test_practice import (DRILL_MARK, END_MARK, MAIN_MENU_MARK, PROMPT_MARK,  # noqa: E402
-                           box_line, cells, practice_file, type_in_bursts)
+                           box_line, cells, practice_file, results_row, type_in_bursts)
 
 
 def rows_in(db):
@@ -69,14 +69,7 @@ def practise_first_line(env, args, xdg, db_to_watch=None):
     lines = s.wait_until(lambda ls: "▲" in cells(ls, 9, 3, 43), what="the pointer")
     seq = box_line(lines, 8).strip(" ")
     type_in_bursts(s, seq.encode("ascii"))
-    lines = s.wait_for(END_MARK)
-    shown = {
-        "rate": cells(lines, 9, 48, 5).strip(),
-        "time": cells(lines, 9, 54, 5).strip(),
-        "percent": cells(lines, 9, 60, 6).strip(),
-        "errors": cells(lines, 9, 67, 6).strip(),
-        "keys": cells(lines, 9, 74, 5).strip(),
-    }
+    shown = results_row(s.wait_for(END_MARK))
     seen = []
     if db_to_watch:
         deadline = time.time() + 5
