@@ -5,6 +5,7 @@
 // what they would be written with).
 #include "terminal/screen_writer.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "console/cp862.hpp"
@@ -41,22 +42,20 @@ void Repeat(const std::string& s, int n, std::string& out) {
   for (int k = 0; k < n; ++k) out += s;
 }
 
-// The shorter of n single steps and one parameterised move (of which no move is
-// shorter than many_min); false when neither exists. Only the shorter one is built.
-bool Steps(const std::string& one, const std::function<std::string(int)>& many,
-           std::size_t many_min, int n, std::string& out) {
-  if (!one.empty() && (!many || one.size() * static_cast<std::size_t>(n) <= many_min)) {
-    Repeat(one, n, out);
-    return true;
-  }
-  std::string by_many = many ? many(n) : std::string();
-  if (one.empty() && by_many.empty()) return false;
-  if (!one.empty() &&
-      (by_many.empty() || one.size() * static_cast<std::size_t>(n) <= by_many.size()))
+// n single steps or one parameterised move, whichever is shorter (the steps on a
+// tie): its size, or SIZE_MAX when the terminal has neither.
+std::size_t StepsSize(const std::string& one, const ParamString& many, int n) {
+  std::size_t best = SIZE_MAX;
+  if (!one.empty()) best = one.size() * static_cast<std::size_t>(n);
+  if (many) best = std::min(best, many.Size(n));
+  return best;
+}
+
+void AppendSteps(const std::string& one, const ParamString& many, int n, std::string& out) {
+  if (!one.empty() && (!many || one.size() * static_cast<std::size_t>(n) <= many.Size(n)))
     Repeat(one, n, out);
   else
-    out += by_many;
-  return true;
+    many.Append(out, n);
 }
 
 }  // namespace
@@ -66,15 +65,7 @@ std::string_view GlyphUtf8(uint8_t ch) {
   return {t.bytes[ch].data(), t.size[ch]};
 }
 
-ScreenWriter::ScreenWriter(TermCaps caps) : caps_(std::move(caps)) {
-  auto one_cell = [](const std::function<std::string(int)>& many) {
-    return many ? many(1).size() : std::size_t{0};
-  };
-  cud_min_ = one_cell(caps_.cud);
-  cuu_min_ = one_cell(caps_.cuu);
-  cuf_min_ = one_cell(caps_.cuf);
-  cub_min_ = one_cell(caps_.cub);
-}
+ScreenWriter::ScreenWriter(TermCaps caps) : caps_(std::move(caps)) {}
 
 void ScreenWriter::Forget() {
   for (Shown& s : shown_) s.known = false;
@@ -127,72 +118,111 @@ bool ScreenWriter::CanErase(const Pen& pen) const {
   return caps_.bce || pen.bg < 0;
 }
 
-bool ScreenWriter::Vertical(int from, int to, std::string& out) const {
-  if (to > from) return Steps(caps_.cud1, caps_.cud, cud_min_, to - from, out);
-  if (to < from) return Steps(caps_.cuu1, caps_.cuu, cuu_min_, from - to, out);
-  return true;
+std::size_t ScreenWriter::VerticalSize(int from, int to) const {
+  if (to > from) return StepsSize(caps_.cud1, caps_.cud, to - from);
+  if (to < from) return StepsSize(caps_.cuu1, caps_.cuu, from - to);
+  return 0;
 }
 
-bool ScreenWriter::Across(int row, int from, int to, std::string& out) const {
-  if (to == from) return true;
-  if (to < from) return Steps(caps_.cub1, caps_.cub, cub_min_, from - to, out);
-  std::string moved;
-  bool has_move = Steps(caps_.cuf1, caps_.cuf, cuf_min_, to - from, moved);
-  // Writing the cells in between again, when they show what the pen would write.
-  std::string over;
-  bool can_write = pen_known_;
-  for (int c = from; can_write && c < to; ++c) {
+void ScreenWriter::Vertical(int from, int to, std::string& out) const {
+  if (to > from) AppendSteps(caps_.cud1, caps_.cud, to - from, out);
+  if (to < from) AppendSteps(caps_.cuu1, caps_.cuu, from - to, out);
+}
+
+std::size_t ScreenWriter::OverSize(int row, int from, int to, std::size_t limit) const {
+  if (!pen_known_) return kNoWay;
+  std::size_t n = 0;
+  for (int c = from; c < to; ++c) {
     const Shown& s = At(row, c);
-    if (!s.known) {
-      can_write = false;
-    } else if (BlankByte(s.glyph.ch)) {
-      can_write = Backdrop(s.glyph.pen) == Backdrop(pen_);
-      over += ' ';
+    if (!s.known) return kNoWay;
+    if (BlankByte(s.glyph.ch)) {
+      if (Backdrop(s.glyph.pen) != Backdrop(pen_)) return kNoWay;
+      n += 1;
     } else {
-      can_write = s.glyph.pen == pen_;
-      over += GlyphUtf8(s.glyph.ch);
+      if (!(s.glyph.pen == pen_)) return kNoWay;
+      n += GlyphUtf8(s.glyph.ch).size();
     }
-    if (has_move && over.size() >= moved.size()) can_write = false;
+    if (n >= limit) return kNoWay;
   }
-  if (can_write) {
-    out += over;
-    return true;
+  return n;
+}
+
+std::size_t ScreenWriter::AcrossSize(int row, int from, int to) const {
+  if (to == from) return 0;
+  if (to < from) return StepsSize(caps_.cub1, caps_.cub, from - to);
+  const std::size_t moved = StepsSize(caps_.cuf1, caps_.cuf, to - from);
+  return std::min(moved, OverSize(row, from, to, moved));
+}
+
+void ScreenWriter::Across(int row, int from, int to, std::string& out) const {
+  if (to == from) return;
+  if (to < from) {
+    AppendSteps(caps_.cub1, caps_.cub, from - to, out);
+    return;
   }
-  if (!has_move) return false;
-  out += moved;
-  return true;
+  const std::size_t moved = StepsSize(caps_.cuf1, caps_.cuf, to - from);
+  if (OverSize(row, from, to, moved) == kNoWay) {
+    AppendSteps(caps_.cuf1, caps_.cuf, to - from, out);
+    return;
+  }
+  for (int c = from; c < to; ++c) {
+    const uint8_t ch = At(row, c).glyph.ch;
+    if (BlankByte(ch))
+      out += ' ';
+    else
+      out += GlyphUtf8(ch);
+  }
 }
 
 void ScreenWriter::MoveTo(int row, int col, std::string& out) {
   if (row_ == row && col_ == col) return;
-  // The relative ways first; a cursor address only when it can be shorter.
-  std::string best;
-  bool relative = false;
+  // The ways are weighed by their sizes, and only the shortest is written: a
+  // relative move, a carriage return and a relative move, or a cursor address
+  // (on a tie the relative move before the return, the address before both).
+  enum class Way { kAddress, kRelative, kReturn } way = Way::kAddress;
+  std::size_t best = kNoWay;
   if (row_ >= 0) {
-    std::string path;
-    if (Vertical(row_, row, path) && Across(row, col_, col, path)) {
-      best = std::move(path);
-      relative = true;
-    }
-    path = caps_.cr;
-    if (col < col_ && Vertical(row_, row, path) && Across(row, 0, col, path) &&
-        (!relative || path.size() < best.size())) {
-      best = std::move(path);
-      relative = true;
+    const std::size_t down = VerticalSize(row_, row);
+    if (down != kNoWay) {
+      const std::size_t across = AcrossSize(row, col_, col);
+      if (across != kNoWay) {
+        best = down + across;
+        way = Way::kRelative;
+      }
+      if (col < col_) {
+        const std::size_t from_start = AcrossSize(row, 0, col);
+        if (from_start != kNoWay && caps_.cr.size() + down + from_start < best) {
+          best = caps_.cr.size() + down + from_start;
+          way = Way::kReturn;
+        }
+      }
     }
   }
-  if (!relative || best.size() >= caps_.cup_min) {
-    std::string cup = caps_.cup(row, col);
-    if (!relative || cup.size() <= best.size()) best = std::move(cup);
+  if (way != Way::kAddress && caps_.cup.Size(row, col) <= best) way = Way::kAddress;
+  switch (way) {
+    case Way::kAddress:
+      caps_.cup.Append(out, row, col);
+      break;
+    case Way::kRelative:
+      Vertical(row_, row, out);
+      Across(row, col_, col, out);
+      break;
+    case Way::kReturn:
+      out += caps_.cr;
+      Vertical(row_, row, out);
+      Across(row, 0, col, out);
+      break;
   }
-  out += best;
   row_ = row;
   col_ = col;
 }
 
 void ScreenWriter::Clear(const Pen& pen, std::string& out) {
   UsePen(pen, out);
-  out += caps_.clear.empty() ? caps_.cup(0, 0) : caps_.clear;
+  if (caps_.clear.empty())
+    caps_.cup.Append(out, 0, 0);
+  else
+    out += caps_.clear;
   bool known = !caps_.clear.empty() && CanErase(pen);
   for (Shown& s : shown_) s = Shown{Glyph{' ', pen_}, known};
   row_ = col_ = 0;
@@ -215,7 +245,10 @@ void ScreenWriter::DrawRow(int row, const Glyph* cells, int from, int to, std::s
       if (changed >= kEraseRun && (to_end || caps_.ech)) {
         MoveTo(row, c, out);
         UseBackdrop(want.pen, out);
-        out += to_end ? caps_.el : caps_.ech(end - c);
+        if (to_end)
+          out += caps_.el;
+        else
+          caps_.ech.Append(out, end - c);
         for (int k = c; k < end; ++k) At(row, k) = Shown{Glyph{' ', pen_}, true};
         c = end - 1;
         continue;

@@ -6,22 +6,19 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "terminal/param_string.hpp"
 #include "terminal/render_rules.hpp"
 
 namespace dk::term {
 
-// The terminal's control strings (terminfo), empty where it has none; the ones
-// with parameters are functions of them. Rows and columns count from 0.
+// The terminal's control strings (terminfo), empty where it has none. Rows and
+// columns count from 0.
 struct TermCaps {
-  std::function<std::string(int row, int col)> cup;  // required
-  // No cursor address is shorter than this (0: not known), so a relative move
-  // shorter still is taken without expanding one.
-  std::size_t cup_min = 0;
-  std::function<std::string(int n)> cuf, cub, cuu, cud, ech;
+  ParamString cup;  // (row, col); required
+  ParamString cuf, cub, cuu, cud, ech;  // (n)
   std::string cr = "\r", cuf1, cub1, cuu1, cud1, el, clear;
   std::string sgr0, bold, rev;
   std::vector<std::string> setaf, setab;  // by curses colour number
@@ -71,14 +68,19 @@ class ScreenWriter {
   void UsePen(const Pen& want, std::string& out);
   void UseBackdrop(const Pen& want, std::string& out);
   bool CanErase(const Pen& pen) const;
-  // Cursor movements from where it is, false when the terminal has no way.
-  bool Vertical(int from, int to, std::string& out) const;
-  bool Across(int row, int from, int to, std::string& out) const;
+  // Cursor movements from where it is: the bytes they take (kNoWay when the
+  // terminal has none), and the bytes themselves.
+  static constexpr std::size_t kNoWay = SIZE_MAX;
+  std::size_t VerticalSize(int from, int to) const;
+  void Vertical(int from, int to, std::string& out) const;
+  // Moving right may also write the cells in between again, when they show what
+  // the pen would write: OverSize is what that takes, kNoWay when it cannot or
+  // when it would take `limit` bytes or more.
+  std::size_t OverSize(int row, int from, int to, std::size_t limit) const;
+  std::size_t AcrossSize(int row, int from, int to) const;
+  void Across(int row, int from, int to, std::string& out) const;
 
   TermCaps caps_;
-  // The length of each parameterised move by one cell (0: none), the shortest any
-  // of its moves can be: single steps no longer than that need no move built.
-  std::size_t cud_min_ = 0, cuu_min_ = 0, cuf_min_ = 0, cub_min_ = 0;
   std::array<Shown, kRows * kCols> shown_{};
   int row_ = -1, col_ = -1;  // the cursor; -1: not known
   Pen pen_;

@@ -2,11 +2,8 @@
 // the database's terminal released again (tiparm needs none of it later).
 #include "terminal/terminfo.hpp"
 
-#include <cstdint>
 #include <cstdlib>
-#include <string_view>
 #include <utility>
-#include <vector>
 
 #define NCURSES_NOMACROS
 #include <curses.h>
@@ -31,72 +28,19 @@ std::string Param(const std::string& cap, int a, int b = 0) {
   return s != nullptr ? std::string(s) : std::string();
 }
 
-// A parameterised string of the common plain form (text, "%i", "%p1%d", "%p2%d",
-// "%%"), expanded without tiparm, which formats through printf and searches a
-// cache of its own at every call: the cursor moves of every update use these.
-struct Plain {
-  struct Piece {
-    std::string text;  // literal text, or empty for a parameter
-    int param = 0;     // 1 or 2
-  };
-  std::vector<Piece> pieces;
-  bool increment = false;  // %i: parameters counted from 1
-
-  static bool Parse(const std::string& cap, Plain& out) {
-    std::string text;
-    for (std::size_t i = 0; i < cap.size(); ++i) {
-      if (cap[i] != '%') {
-        text += cap[i];
-        continue;
-      }
-      std::string_view rest = std::string_view(cap).substr(i + 1);
-      if (rest.starts_with("%")) {
-        text += '%';
-        i += 1;
-      } else if (rest.starts_with("i")) {
-        out.increment = true;
-        i += 1;
-      } else if (rest.starts_with("p1%d") || rest.starts_with("p2%d")) {
-        if (!text.empty()) out.pieces.push_back({text, 0});
-        text.clear();
-        out.pieces.push_back({{}, rest[1] - '0'});
-        i += 4;
-      } else {
-        return false;
-      }
-    }
-    if (!text.empty()) out.pieces.push_back({text, 0});
-    return true;
-  }
-
-  std::string Expand(int a, int b) const {
-    std::string s;
-    for (const Piece& p : pieces) {
-      if (p.param == 0) {
-        s += p.text;
-      } else {
-        int v = (p.param == 1 ? a : b) + (increment ? 1 : 0);
-        s += std::to_string(v);
-      }
-    }
-    return s;
-  }
-};
-
-// A string with parameters as a function of them: the plain form directly, any
-// other through tiparm.
-std::function<std::string(int, int)> Expander(const std::string& cap) {
-  Plain plain;
-  if (Plain::Parse(cap, plain)) return [plain](int a, int b) { return plain.Expand(a, b); };
-  return [cap](int a, int b) { return Param(cap, a, b); };
+// A string with parameters: of the plain form expanded without tiparm (which
+// formats through printf and searches a cache of its own at every call; the
+// cursor moves of every update use these), any other form through tiparm.
+ParamString Expander(const std::string& cap) {
+  if (auto plain = ParamString::Plain(cap)) return *plain;
+  return ParamString::Of([cap](int a, int b) { return Param(cap, a, b); });
 }
 
-// A string with one parameter as a function of it; empty when the terminal has none.
-std::function<std::string(int)> One(const char* name) {
+// A string with one parameter; empty when the terminal has none.
+ParamString One(const char* name) {
   std::string cap = Cap(name);
   if (cap.empty()) return {};
-  auto expand = Expander(cap);
-  return [expand](int n) { return expand(n, 0); };
+  return Expander(cap);
 }
 
 }  // namespace
@@ -111,11 +55,7 @@ bool LoadTermInfo(int fd, TermInfo& info, std::string& error) {
   }
   TermCaps caps;
   std::string cup = Cap("cup");
-  if (!cup.empty()) {
-    caps.cup = Expander(cup);
-    // Of the plain form, the address of the first cell is the shortest.
-    if (Plain plain; Plain::Parse(cup, plain)) caps.cup_min = caps.cup(0, 0).size();
-  }
+  if (!cup.empty()) caps.cup = Expander(cup);
   caps.cuf = One("cuf");
   caps.cub = One("cub");
   caps.cuu = One("cuu");
