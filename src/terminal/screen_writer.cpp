@@ -33,7 +33,7 @@ struct Utf8Table {
   }
 };
 
-const Utf8Table& Table() {
+[[gnu::hot]] const Utf8Table& Table() {
   static const Utf8Table table;
   return table;
 }
@@ -44,14 +44,14 @@ void Repeat(const std::string& s, int n, std::string& out) {
 
 // n single steps or one parameterised move, whichever is shorter (the steps on a
 // tie): its size, or SIZE_MAX when the terminal has neither.
-std::size_t StepsSize(const std::string& one, const ParamString& many, int n) {
+[[gnu::hot]] std::size_t StepsSize(const std::string& one, const ParamString& many, int n) {
   std::size_t best = SIZE_MAX;
   if (!one.empty()) best = one.size() * static_cast<std::size_t>(n);
   if (many) best = std::min(best, many.Size(n));
   return best;
 }
 
-void AppendSteps(const std::string& one, const ParamString& many, int n, std::string& out) {
+[[gnu::hot]] void AppendSteps(const std::string& one, const ParamString& many, int n, std::string& out) {
   if (!one.empty() && (!many || one.size() * static_cast<std::size_t>(n) <= many.Size(n)))
     Repeat(one, n, out);
   else
@@ -73,7 +73,7 @@ void ScreenWriter::Forget() {
   pen_known_ = false;
 }
 
-bool ScreenWriter::Same(const Shown& s, const Glyph& g) {
+[[gnu::hot]] bool ScreenWriter::Same(const Shown& s, const Glyph& g) {
   if (!s.known) return false;
   if (s.glyph == g) return true;  // the usual case, an unchanged cell
   bool blank = BlankByte(g.ch);
@@ -82,7 +82,7 @@ bool ScreenWriter::Same(const Shown& s, const Glyph& g) {
   return s.glyph.ch == g.ch && s.glyph.pen == g.pen;
 }
 
-void ScreenWriter::UsePen(const Pen& want, std::string& out) {
+[[gnu::hot]] void ScreenWriter::UsePen(const Pen& want, std::string& out) {
   if (pen_known_ && pen_ == want) return;
   // Attributes and the default colours come back only through sgr0.
   if (!pen_known_ || (pen_.bold && !want.bold) || (pen_.reverse && !want.reverse) ||
@@ -102,7 +102,7 @@ void ScreenWriter::UsePen(const Pen& want, std::string& out) {
 
 // A blank needs only its backdrop: the background colour alone when that is all
 // that differs.
-void ScreenWriter::UseBackdrop(const Pen& want, std::string& out) {
+[[gnu::hot]] void ScreenWriter::UseBackdrop(const Pen& want, std::string& out) {
   if (pen_known_ && Backdrop(pen_) == Backdrop(want)) return;
   if (pen_known_ && !pen_.reverse && !want.reverse && want.bg >= 0 &&
       static_cast<std::size_t>(want.bg) < caps_.setab.size()) {
@@ -129,7 +129,7 @@ void ScreenWriter::Vertical(int from, int to, std::string& out) const {
   if (to < from) AppendSteps(caps_.cuu1, caps_.cuu, from - to, out);
 }
 
-std::size_t ScreenWriter::OverSize(int row, int from, int to, std::size_t limit) const {
+[[gnu::hot]] std::size_t ScreenWriter::OverSize(int row, int from, int to, std::size_t limit) const {
   if (!pen_known_) return kNoWay;
   std::size_t n = 0;
   for (int c = from; c < to; ++c) {
@@ -147,14 +147,14 @@ std::size_t ScreenWriter::OverSize(int row, int from, int to, std::size_t limit)
   return n;
 }
 
-std::size_t ScreenWriter::AcrossSize(int row, int from, int to) const {
+[[gnu::hot]] std::size_t ScreenWriter::AcrossSize(int row, int from, int to) const {
   if (to == from) return 0;
   if (to < from) return StepsSize(caps_.cub1, caps_.cub, from - to);
   const std::size_t moved = StepsSize(caps_.cuf1, caps_.cuf, to - from);
   return std::min(moved, OverSize(row, from, to, moved));
 }
 
-void ScreenWriter::Across(int row, int from, int to, std::string& out) const {
+[[gnu::hot]] void ScreenWriter::Across(int row, int from, int to, std::string& out) const {
   if (to == from) return;
   if (to < from) {
     AppendSteps(caps_.cub1, caps_.cub, from - to, out);
@@ -174,7 +174,7 @@ void ScreenWriter::Across(int row, int from, int to, std::string& out) const {
   }
 }
 
-void ScreenWriter::MoveTo(int row, int col, std::string& out) {
+[[gnu::hot]] void ScreenWriter::MoveTo(int row, int col, std::string& out) {
   if (row_ == row && col_ == col) return;
   // The ways are weighed by their sizes, and only the shortest is written: a
   // relative move, a carriage return and a relative move, or a cursor address
@@ -228,7 +228,7 @@ void ScreenWriter::Clear(const Pen& pen, std::string& out) {
   row_ = col_ = 0;
 }
 
-void ScreenWriter::DrawRow(int row, const Glyph* cells, int from, int to, std::string& out) {
+[[gnu::hot]] void ScreenWriter::DrawRow(int row, const Glyph* cells, int from, int to, std::string& out) {
   for (int c = from; c < to; ++c) {
     const Glyph& want = cells[c];
     if (Same(At(row, c), want)) continue;
