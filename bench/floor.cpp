@@ -17,6 +17,9 @@
 
 int main(int argc, char** argv) {
   const bool blink = argc > 1 && std::strcmp(argv[1], "--blink") == 0;
+  // --ppoll: waits for a key as the course does inside an exercise, in ppoll on
+  // the terminal and a pipe with no time limit, then reads it.
+  const bool poll_keys = blink || (argc > 1 && std::strcmp(argv[1], "--ppoll") == 0);
   static const char kScreen[] = "\x1b[?1049h\x1b[H\x1b[2JDaktilorama \xe2\x95\x9d";
   if (::write(1, kScreen, sizeof kScreen - 1) < 0) return 1;
   struct termios t {};
@@ -25,7 +28,7 @@ int main(int argc, char** argv) {
     ::tcsetattr(0, TCSANOW, &t);
   }
   int wake[2] = {-1, -1};
-  if (blink && ::pipe2(wake, O_NONBLOCK | O_CLOEXEC) != 0) return 1;
+  if (poll_keys && ::pipe2(wake, O_NONBLOCK | O_CLOEXEC) != 0) return 1;
   // The main menu's blinking prompt in one phase: colour, its cells, the cursor back.
   static const char kPhase[] =
       "\x1b[30m_ :\xd7\x9a\xd7\xaa\xd7\xa8\xd7\x99\xd7\x97\xd7\x91  \xd7\xa9\xd7\xa7\xd7\x94"
@@ -33,10 +36,10 @@ int main(int argc, char** argv) {
   static const char kUpdate[] = "\x1b[8;37H\xe2\x96\x93\n\b \xe2\x96\xb2\x1b[5;2H";
   char c;
   for (;;) {
-    if (blink) {
+    if (poll_keys) {
       struct pollfd fds[2] = {{0, POLLIN, 0}, {wake[0], POLLIN, 0}};
       struct timespec phase = {0, 266'666'667};
-      int r = ::ppoll(fds, 2, &phase, nullptr);
+      int r = ::ppoll(fds, 2, blink ? &phase : nullptr, nullptr);
       if (r < 0) return 1;
       if (r == 0) {
         if (::write(1, kPhase, sizeof kPhase - 1) < 0) return 1;

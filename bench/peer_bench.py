@@ -370,6 +370,7 @@ class KeyLog:
             "keys": len(k),
             "unanswered": sum(1 for x in k if x["latency_s"] is None),
             "cpu_us": 1e6 * statistics.mean(net_cpu),
+            "cpu_us_median": 1e6 * statistics.median(net_cpu),
             "cpu_us_gross": 1e6 * statistics.mean(x["cpu_s"] for x in k),
             "waiting_cpu_pct": 100.0 * cpu_rate,
             "bytes": statistics.mean(net_bytes),
@@ -667,13 +668,13 @@ def run_all(progs, a, floor=None):
             p.start_time(sessions[p.name])
         live = list(sessions.values())
         if floor:
-            sessions[floor.name] = floor.spawn()
+            sessions[floor.name] = floor.spawn(mode="--ppoll")
             floor.start_time(sessions[floor.name])
             results[floor.name] = {"idle_exercise": {"cpu_s": 0.0, "bytes": 0, "seconds": 1.0}}
         # The floor of a blinking menu idles beside the programs.
         blinker = None
         if floor:
-            blinker = floor.spawn(blink=True)
+            blinker = floor.spawn(mode="--blink")
             floor.start_time(blinker)
         pump(live + ([blinker] if blinker else []), 0.5)
         for p in progs:
@@ -791,8 +792,9 @@ class Floor:
         self.argv = [exe]
         self.env = environment()
 
-    def spawn(self, blink=False):
-        return Session(self.argv + (["--blink"] if blink else []), "/", self.env)
+    def spawn(self, mode=None):
+        """mode: --ppoll, waiting for keys as the course does; --blink, also blinking."""
+        return Session(self.argv + ([mode] if mode else []), "/", self.env)
 
     def quit(self, s):
         s.send(b"9")
@@ -884,6 +886,7 @@ def report(a, results):
 
     rows = [
         ("key: CPU us per typed key", lambda n: get(n, "keys", "cpu_us"), 1, "<=45, < peers"),
+        ("key: CPU us of the median key", lambda n: get(n, "keys", "cpu_us_median"), 1, ""),
         ("key: bytes per typed key", lambda n: get(n, "keys", "bytes"), 1, "<=30, < peers"),
         ("key: key to screen, median ms", lambda n: get(n, "keys", "latency_ms_median"), 3, ""),
         ("key: key to screen, 99th percentile ms", lambda n: get(n, "keys", "latency_ms_p99"), 3, ""),
@@ -943,9 +946,10 @@ def report(a, results):
                   "; the course's menu %.2f times it" % (ours / d["cpu_pct"]) if ours and d["cpu_pct"] > 0 else ""))
     if fl and fl.get("keys"):
         k = fl["keys"]
-        print("typed-key floor (the same program reading each key and writing %s bytes for it): %s us CPU per key,"
-              " key to screen %s ms median" % (fmt(k.get("bytes"), 0), fmt(k.get("cpu_us"), 1),
-                                             fmt(k.get("latency_ms_median"), 3)))
+        print("typed-key floor (the same program waiting for each key as the course does and writing %s bytes for it): %s us CPU per key"
+              " (the median key %s), key to screen %s ms median"
+              % (fmt(k.get("bytes"), 0), fmt(k.get("cpu_us"), 1), fmt(k.get("cpu_us_median"), 1),
+                 fmt(k.get("latency_ms_median"), 3)))
     print()
     for n in names:
         r = results[n]
