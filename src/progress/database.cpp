@@ -173,6 +173,7 @@ int SchemaVersion(sqlite3* db, std::string& error) {
 Db OpenForRecording(const std::string& path, const OpenOptions& options, std::string& error) {
   std::string cause;
   if (LoadSqlite(error) == nullptr) return nullptr;
+  UseLittleMemory();
   if (!MakeFoldersFor(path, cause)) {
     error = cause;
     return nullptr;

@@ -45,4 +45,13 @@ const SqliteApi& Sqlite() {
   return api;
 }
 
+void UseLittleMemory() {
+  static std::once_flag little;
+  std::call_once(little, [] {
+    const SqliteApi& s = Sqlite();
+    s.config(SQLITE_CONFIG_LOOKASIDE, 0, 0);
+    s.config(SQLITE_CONFIG_PAGECACHE, static_cast<void*>(nullptr), 0, 0);
+  });
+}
+
 }  // namespace dk::progress

@@ -16,7 +16,7 @@ namespace dk::progress {
       X(exec) X(prepare_v2) X(prepare_v3) X(step) X(reset) X(finalize)              \
           X(clear_bindings) X(bind_text) X(bind_int) X(bind_double) X(column_int)   \
               X(column_double) X(column_text) X(column_type) X(errmsg) X(system_errno) \
-                  X(sleep)
+                  X(sleep) X(config)
 
 struct SqliteApi {
 #define DK_SQLITE_MEMBER(name) decltype(&::sqlite3_##name) name = nullptr;
@@ -28,6 +28,14 @@ struct SqliteApi {
 // nullptr, with the cause in `error`, when the library or one of them is missing.
 // Member foo is sqlite3_foo.
 const SqliteApi* LoadSqlite(std::string& error);
+
+// For a process that keeps a result at a time: by default every connection gets
+// lookaside buffers (some 120 kB, every slot written when it opens) and a bulk
+// page cache (20 pages, each written at the first read), which a report reading
+// thousands of rows gains from; without them SQLite takes its memory a piece at a
+// time as it needs it. After LoadSqlite and before the first database opens; once
+// one has (the report in the same process), SQLite keeps its settings.
+void UseLittleMemory();
 
 // The library LoadSqlite loaded; only where it has (a database is open).
 const SqliteApi& Sqlite();
