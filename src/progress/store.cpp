@@ -3,11 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <utility>
 
 namespace dk::progress {
@@ -39,9 +39,18 @@ void WriteNote(const std::string& db_path, const std::string& cause) {
 std::string FailureNotePath(const std::string& db_path) { return db_path + ".last-error"; }
 
 std::optional<FailureNote> ReadFailureNote(const std::string& db_path) {
-  std::ifstream in(FailureNotePath(db_path));
-  std::string line;
-  if (!in || !std::getline(in, line)) return std::nullopt;
+  // The note is one line; its first 4 kB are enough of it.
+  int fd = ::open(FailureNotePath(db_path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  char buf[4096];
+  ssize_t n;
+  do {
+    n = ::read(fd, buf, sizeof buf);
+  } while (n < 0 && errno == EINTR);
+  ::close(fd);
+  if (n <= 0) return std::nullopt;
+  std::string line(buf, static_cast<std::size_t>(n));
+  line.resize(std::min(line.find('\n'), line.size()));
   std::size_t tab = line.find('\t');
   if (tab == std::string::npos) return FailureNote{"", line};
   std::string when = line.substr(0, tab);

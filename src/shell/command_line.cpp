@@ -1,10 +1,11 @@
 #include "shell/command_line.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
+#include <cstdlib>
 #include <optional>
-#include <system_error>
 #include <utility>
 
 #ifndef DK_VERSION
@@ -35,10 +36,12 @@ std::string Shown(std::string_view arg) {
 std::vector<std::string> ExistingDirs(const std::vector<std::string>& dirs) {
   std::vector<std::string> found;
   for (const std::string& d : dirs) {
-    std::error_code ec;
-    if (d.empty() || !std::filesystem::is_directory(d, ec)) continue;
-    std::string canonical = std::filesystem::canonical(d, ec).string();
-    if (ec) continue;
+    struct stat st {};
+    if (d.empty() || ::stat(d.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+    char* resolved = ::realpath(d.c_str(), nullptr);
+    if (resolved == nullptr) continue;
+    std::string canonical = resolved;
+    std::free(resolved);
     if (std::find(found.begin(), found.end(), canonical) == found.end()) found.push_back(canonical);
   }
   return found;

@@ -555,6 +555,42 @@ TEST_F(ProgressStoreTest, AFullFileSystemLeavesTheScreensAndIsReported) {
   EXPECT_NE(message.find("No space left on device"), std::string::npos) << got;
 }
 
+// The note of a failure as the report reads it: its first line, the time before
+// a tab shown to the minute; no note where the file is missing or empty.
+TEST_F(ProgressStoreTest, TheNoteOfAFailureIsItsFirstLine) {
+  struct Case {
+    const char* bytes;  // nullptr: no file
+    bool found;
+    const char* when;
+    const char* cause;
+  };
+  const std::vector<Case> cases = {
+      {nullptr, false, "", ""},
+      {"", false, "", ""},
+      {"2026-12-19T08:49:37Z\tdatabase or disk is full\n", true, "2026-12-19 08:49",
+       "database or disk is full"},
+      {"2026-12-19T08:49:37Z\tfirst\nsecond\n", true, "2026-12-19 08:49", "first"},
+      {"2026-12-19T08:49:37Z\tno newline at the end", true, "2026-12-19 08:49",
+       "no newline at the end"},
+      {"a cause without a time\n", true, "", "a cause without a time"},
+      {"short\tcause\n", true, "short", "cause"},
+      {"\n", true, "", ""},
+  };
+  fs::create_directories(db_path.parent_path());
+  const std::string note = progress::FailureNotePath(db_path.string());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes == nullptr ? "(no file)" : c.bytes);
+    fs::remove(note);
+    if (c.bytes != nullptr) std::ofstream(note, std::ios::binary) << c.bytes;
+    std::optional<progress::FailureNote> got = progress::ReadFailureNote(db_path.string());
+    ASSERT_EQ(got.has_value(), c.found);
+    if (!got) continue;
+    EXPECT_EQ(got->when, c.when);
+    EXPECT_EQ(got->cause, c.cause);
+  }
+  fs::remove(note);
+}
+
 // After a failure the next result that can be kept is kept, and the note of the
 // failure goes.
 TEST_F(ProgressStoreTest, RecordingResumesWhenTheCauseHasGone) {
