@@ -7,19 +7,46 @@
 // With --blink it also waits as the course does at its main menu (ppoll on the
 // terminal and a pipe, up to a blink phase of 267 ms) and at each phase writes
 // the bytes the course writes for it: the floor of idling at a menu that blinks.
+//
+// With --ppoll it waits for each key as the course does inside an exercise (ppoll
+// on the terminal and a pipe, no time limit). With --touch N, waiting so too, it
+// also reads a byte of each of N pages far apart at every key: what touching
+// that much memory after other programs have run costs on the machine at hand.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
+
+namespace {
+
+// The pages lie 1409 pages apart (a prime: no two share a page table or a cache
+// set by accident) in a span of 64 MB, made resident at the start.
+constexpr std::size_t kPage = 4096, kSpan = std::size_t{64} << 20, kStride = 1409;
+
+std::size_t PageOffset(int k) { return static_cast<std::size_t>(k) * kStride * kPage % kSpan; }
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const bool blink = argc > 1 && std::strcmp(argv[1], "--blink") == 0;
-  // --ppoll: waits for a key as the course does inside an exercise, in ppoll on
-  // the terminal and a pipe with no time limit, then reads it.
-  const bool poll_keys = blink || (argc > 1 && std::strcmp(argv[1], "--ppoll") == 0);
+  const int touch = argc > 2 && std::strcmp(argv[1], "--touch") == 0 ? std::atoi(argv[2]) : 0;
+  const bool poll_keys =
+      blink || touch > 0 || (argc > 1 && std::strcmp(argv[1], "--ppoll") == 0);
+  volatile unsigned char* pages = nullptr;
+  if (touch > 0) {
+    void* span = ::mmap(nullptr, kSpan, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (span == MAP_FAILED) return 1;
+    ::madvise(span, kSpan, MADV_NOHUGEPAGE);
+    pages = static_cast<volatile unsigned char*>(span);
+    for (int k = 0; k < touch; ++k) pages[PageOffset(k)] = 1;
+  }
+
   static const char kScreen[] = "\x1b[?1049h\x1b[H\x1b[2JDaktilorama \xe2\x95\x9d";
   if (::write(1, kScreen, sizeof kScreen - 1) < 0) return 1;
   struct termios t {};
@@ -47,6 +74,7 @@ int main(int argc, char** argv) {
       }
     }
     if (::read(0, &c, 1) != 1 || c == '9') break;
+    for (int k = 0; k < touch; ++k) (void)pages[PageOffset(k)];  // volatile: each is read
     if (::write(1, kUpdate, sizeof kUpdate - 1) < 0) return 1;
   }
   static const char kBye[] = "\x1b[?1049l";

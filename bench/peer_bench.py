@@ -661,7 +661,8 @@ def run_all(progs, a, floor=None):
     each program (and to the floor program, when given) at a time."""
     results = {p.name: {} for p in progs}
     sessions = {}
-    typed = list(progs) + ([floor] if floor else [])
+    touch_floors = [floor.touching(n) for n in a.touch_floors] if floor else []
+    typed = list(progs) + ([floor] if floor else []) + touch_floors
     try:
         for p in progs:
             sessions[p.name] = p.spawn()
@@ -671,6 +672,10 @@ def run_all(progs, a, floor=None):
             sessions[floor.name] = floor.spawn(mode="--ppoll")
             floor.start_time(sessions[floor.name])
             results[floor.name] = {"idle_exercise": {"cpu_s": 0.0, "bytes": 0, "seconds": 1.0}}
+            for t in touch_floors:
+                sessions[t.name] = t.spawn()
+                t.start_time(sessions[t.name])
+                results[t.name] = {"idle_exercise": {"cpu_s": 0.0, "bytes": 0, "seconds": 1.0}}
         # The floor of a blinking menu idles beside the programs.
         blinker = None
         if floor:
@@ -796,6 +801,14 @@ class Floor:
         """mode: --ppoll, waiting for keys as the course does; --blink, also blinking."""
         return Session(self.argv + ([mode] if mode else []), "/", self.env)
 
+    def touching(self, pages):
+        """The key floor that also reads a byte of `pages` cold pages at every key."""
+        t = Floor(self.a, self.argv[0])
+        t.name = "floor touching %d pages" % pages
+        t.pages = pages
+        t.argv = self.argv + ["--touch", str(pages)]
+        return t
+
     def quit(self, s):
         s.send(b"9")
         return s.wait_exit(2)
@@ -835,6 +848,8 @@ def main():
                     help="SDL_AUDIODRIVER for the course (default dummy: a device that opens without a sound card;"
                          " '' for the machine's own)")
     ap.add_argument("--only", help="comma-separated programs to run (daktilorama,gtypist,typespeed)")
+    ap.add_argument("--touch-floors", type=lambda v: [int(x) for x in v.split(",") if x], default=[],
+                    help="also type to key floors that touch this many cold pages a key (e.g. 10,25,50)")
     ap.add_argument("--floor", help="the start-up floor program (default: bench/bench_floor beside --exe)")
     ap.add_argument("--json", help="also write the raw figures to this file")
     a = ap.parse_args()
@@ -869,7 +884,7 @@ def main():
 
 
 def report(a, results):
-    names = [n for n in results if n != "floor"]
+    names = [n for n in results if not n.startswith("floor")]
     peers = [n for n in names if n != "daktilorama"]
 
     def get(name, *path):
@@ -950,6 +965,10 @@ def report(a, results):
               " (the median key %s), key to screen %s ms median"
               % (fmt(k.get("bytes"), 0), fmt(k.get("cpu_us"), 1), fmt(k.get("cpu_us_median"), 1),
                  fmt(k.get("latency_ms_median"), 3)))
+    for n in sorted((n for n in results if n.startswith("floor touching")), key=lambda n: int(n.split()[2])):
+        k = results[n].get("keys") or {}
+        print("%s a key besides: %s us CPU per key (the median key %s)"
+              % (n, fmt(k.get("cpu_us"), 1), fmt(k.get("cpu_us_median"), 1)))
     print()
     for n in names:
         r = results[n]
