@@ -36,8 +36,7 @@ std::size_t PageOffset(int k) { return static_cast<std::size_t>(k) * kStride * k
 int main(int argc, char** argv) {
   const bool blink = argc > 1 && std::strcmp(argv[1], "--blink") == 0;
   const int touch = argc > 2 && std::strcmp(argv[1], "--touch") == 0 ? std::atoi(argv[2]) : 0;
-  const bool poll_keys =
-      blink || touch > 0 || (argc > 1 && std::strcmp(argv[1], "--ppoll") == 0);
+  const bool poll_keys = blink || touch > 0 || (argc > 1 && std::strcmp(argv[1], "--ppoll") == 0);
   volatile unsigned char* pages = nullptr;
   if (touch > 0) {
     void* span = ::mmap(nullptr, kSpan, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

@@ -199,7 +199,7 @@ Db OpenForRecording(const std::string& path, const OpenOptions& options, std::st
   sqlite3* raw = nullptr;
   int rc =
       Sqlite().open_v2(path.c_str(), &raw,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   Db db(raw);
   if (rc != SQLITE_OK) {
     error = path + ": " + Cause(db.get());
@@ -250,7 +250,8 @@ Db OpenForReading(const std::string& path, std::string& error) {
     return nullptr;
   }
   sqlite3* raw = nullptr;
-  int rc = Sqlite().open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  int rc =
+      Sqlite().open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
   Db db(raw);
   std::string cause;
   if (rc != SQLITE_OK) {

@@ -21,7 +21,7 @@ void Load() {
     failure = std::string("cannot load the SQLite library: ") + (why != nullptr ? why : "");
     return;
   }
-#define DK_SQLITE_RESOLVE(name)                                                     \
+#define DK_SQLITE_RESOLVE(name)                                                    \
   api.name = reinterpret_cast<decltype(api.name)>(::dlsym(lib, "sqlite3_" #name)); \
   if (api.name == nullptr && failure.empty()) failure = "the SQLite library lacks sqlite3_" #name;
   DK_SQLITE_FUNCTIONS(DK_SQLITE_RESOLVE)

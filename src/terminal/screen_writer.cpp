@@ -51,7 +51,8 @@ void Repeat(const std::string& s, int n, std::string& out) {
   return best;
 }
 
-[[gnu::hot]] void AppendSteps(const std::string& one, const ParamString& many, int n, std::string& out) {
+[[gnu::hot]] void AppendSteps(const std::string& one, const ParamString& many, int n,
+                              std::string& out) {
   if (!one.empty() && (!many || one.size() * static_cast<std::size_t>(n) <= many.Size(n)))
     Repeat(one, n, out);
   else
@@ -129,7 +130,8 @@ void ScreenWriter::Vertical(int from, int to, std::string& out) const {
   if (to < from) AppendSteps(caps_.cuu1, caps_.cuu, from - to, out);
 }
 
-[[gnu::hot]] std::size_t ScreenWriter::OverSize(int row, int from, int to, std::size_t limit) const {
+[[gnu::hot]] std::size_t ScreenWriter::OverSize(int row, int from, int to,
+                                                std::size_t limit) const {
   if (!pen_known_) return kNoWay;
   std::size_t n = 0;
   for (int c = from; c < to; ++c) {
@@ -228,7 +230,8 @@ void ScreenWriter::Clear(const Pen& pen, std::string& out) {
   row_ = col_ = 0;
 }
 
-[[gnu::hot]] void ScreenWriter::DrawRow(int row, const Glyph* cells, int from, int to, std::string& out) {
+[[gnu::hot]] void ScreenWriter::DrawRow(int row, const Glyph* cells, int from, int to,
+                                        std::string& out) {
   for (int c = from; c < to; ++c) {
     const Glyph& want = cells[c];
     if (Same(At(row, c), want)) continue;

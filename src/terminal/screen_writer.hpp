@@ -17,7 +17,7 @@ namespace dk::term {
 // The terminal's control strings (terminfo), empty where it has none. Rows and
 // columns count from 0.
 struct TermCaps {
-  ParamString cup;  // (row, col); required
+  ParamString cup;                      // (row, col); required
   ParamString cuf, cub, cuu, cud, ech;  // (n)
   std::string cr = "\r", cuf1, cub1, cuu1, cud1, el, clear;
   std::string sgr0, bold, rev;

@@ -24,7 +24,7 @@ TEST(ParamStringTest, PlainFormsExpandAndMeasureAlike) {
       {"\x1b[%p1%dC", 1, 0, "\x1b[1C"},                // a move by n cells
       {"\x1b[%p1%dC", 79, 0, "\x1b[79C"},
       {"\x1b[%p1%dX", 100, 0, "\x1b[100X"},
-      {"%p1%d%%", -7, 0, "-7%"},  // a literal percent sign, a negative number
+      {"%p1%d%%", -7, 0, "-7%"},   // a literal percent sign, a negative number
       {"\x1b[H", 5, 5, "\x1b[H"},  // no parameter at all
   };
   for (const Case& c : cases) {
@@ -50,11 +50,11 @@ TEST(ParamStringTest, SizeIsTheExpansionsLengthAcrossDigitCounts) {
 
 TEST(ParamStringTest, OtherFormsAreNotPlain) {
   for (const char* cap : {
-           "\x1b[%p1%{1}%+%dH",         // arithmetic
-           "\x1b[%?%p1%t;%p1%d%;m",     // a condition
+           "\x1b[%p1%{1}%+%dH",            // arithmetic
+           "\x1b[%?%p1%t;%p1%d%;m",        // a condition
            "\x1b=%p1%' '%+%c%p2%' '%+%c",  // characters, as vt52 addresses
-           "\x1b[%p1%02dH",             // a width
-           "%p1%d%p1%d%p1%d%p1%d%p1%d",  // more parameters than a move has
+           "\x1b[%p1%02dH",                // a width
+           "%p1%d%p1%d%p1%d%p1%d%p1%d",    // more parameters than a move has
            "trailing %",
        }) {
     EXPECT_FALSE(ParamString::Plain(cap).has_value()) << cap;
