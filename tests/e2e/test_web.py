@@ -60,6 +60,24 @@ def results_row(lines, row):
             "errors": cells(lines, row, 67, 6).strip(), "keys": cells(lines, row, 74, 5).strip()}
 
 
+def wait_pointer(page, row, what="the pointer"):
+    """The screen once the drill's pointer shows on `row` (under the line to type)."""
+    return page.wait_until(lambda: (lambda ls: ls if "▲" in cells(ls, row, 3, 43) else None)(
+        page.screen()), what=what)
+
+
+def open_text_practice(page, language_key, file_key):
+    """From the main menu to text practice in a language ("2" Hebrew, "3" English)
+    with practice file `file_key`: the screen once the first exercise's pointer shows."""
+    page.keys(language_key)
+    page.wait_for(LANGUAGE_MENU_MARK)
+    page.keys("6")
+    page.wait_for(PROMPT_MARK)
+    page.keys(file_key)
+    page.wait_for(DRILL_MARK)
+    return wait_pointer(page, 9)
+
+
 def record_keys(page):
     """From now on the page's key events are recorded: code, key, and whether the
     course kept the key from the browser (read after the page's own listener)."""
@@ -167,8 +185,7 @@ def test_text_practice_typed_right_and_wrong(page):
     page.keys("1")
     page.wait_for(DRILL_MARK)
     # The first exercise: box rows 8 (the line) and 9 (the pointer, then the results).
-    lines = page.wait_until(lambda: (lambda ls: ls if "▲" in cells(ls, 9, 3, 43) else None)(
-        page.screen()), what="the pointer")
+    lines = wait_pointer(page, 9)
     seq = box_text(lines, 8)
     if weblib.ARGS.data:
         with open(os.path.join(weblib.ARGS.data, "fl1.eng"), "rb") as f:
@@ -185,8 +202,7 @@ def test_text_practice_typed_right_and_wrong(page):
 
     # The second exercise, with one wrong key first: one error in the row of box 2.
     page.keys(Keys.ENTER)
-    lines = page.wait_until(lambda: (lambda ls: ls if "▲" in cells(ls, 13, 3, 43) else None)(
-        page.screen()), what="the second exercise")
+    lines = wait_pointer(page, 13, what="the second exercise")
     seq2 = box_text(lines, 12)
     type_sequence(page, seq2, wrong_first=True)
     lines = page.wait_until(lambda: (lambda ls: ls if cells(ls, 13, 74, 5).strip() else None)(
@@ -314,14 +330,7 @@ def test_a_file_dropped_on_the_page_is_taken(page):
     msg = page.wait_until(lambda: page.js("return document.getElementById('file-msg').textContent"),
                           what="the file message")
     assert "loaded as fl7.eng" in msg, msg
-    page.keys("3")
-    page.wait_for(LANGUAGE_MENU_MARK)
-    page.keys("6")
-    page.wait_for(PROMPT_MARK)
-    page.keys("7")
-    page.wait_for(DRILL_MARK)
-    lines = page.wait_until(lambda: (lambda ls: ls if "▲" in cells(ls, 9, 3, 43) else None)(
-        page.screen()), what="the pointer")
+    lines = open_text_practice(page, "3", "7")
     assert box_text(lines, 8) == "abc def", box_text(lines, 8)
 
 
@@ -344,14 +353,7 @@ def test_own_utf8_practice_file_is_used(page):
         f.write(logical + "\r\nטוב מאוד\r\n")
     cls, msg = load_file(page, path)
     assert cls == "taken" and "fl3.heb" in msg, msg
-    page.keys("2")
-    page.wait_for(LANGUAGE_MENU_MARK)
-    page.keys("6")
-    page.wait_for(PROMPT_MARK)
-    page.keys("3")
-    page.wait_for(DRILL_MARK)
-    lines = page.wait_until(lambda: (lambda ls: ls if "▲" in cells(ls, 9, 3, 43) else None)(
-        page.screen()), what="the pointer")
+    lines = open_text_practice(page, "2", "3")
     # Read as UTF-8 and reordered for the screen: letters and spaces only, so the
     # visual order is the logical one reversed.
     assert box_text(lines, 8) == logical[::-1], box_text(lines, 8)
@@ -372,14 +374,7 @@ def test_wrong_files_are_refused_with_a_message(page):
     cls, msg = load_file(page, big)
     assert cls == "refused" and "over 64 KB" in msg, msg
     # The course's own fl2.eng is still the one read.
-    page.keys("3")
-    page.wait_for(LANGUAGE_MENU_MARK)
-    page.keys("6")
-    page.wait_for(PROMPT_MARK)
-    page.keys("2")
-    page.wait_for(DRILL_MARK)
-    lines = page.wait_until(lambda: (lambda ls: ls if "▲" in cells(ls, 9, 3, 43) else None)(
-        page.screen()), what="the pointer")
+    lines = open_text_practice(page, "3", "2")
     assert "xxxx" not in box_text(lines, 8), box_text(lines, 8)
     # Another name chosen in the list is taken, whatever the file is called.
     cls, msg = load_file(page, other, as_name="fl4.eng")
@@ -392,14 +387,7 @@ RESULTS_KEY = "daktilorama.results"
 def finish_practice_exercise(page):
     """English text practice, file 1: the first exercise typed right. Returns the
     screen with its results row (row 9)."""
-    page.keys("3")
-    page.wait_for(LANGUAGE_MENU_MARK)
-    page.keys("6")
-    page.wait_for(PROMPT_MARK)
-    page.keys("1")
-    page.wait_for(DRILL_MARK)
-    lines = page.wait_until(lambda: (lambda ls: ls if "▲" in cells(ls, 9, 3, 43) else None)(
-        page.screen()), what="the pointer")
+    lines = open_text_practice(page, "3", "1")
     seq = box_text(lines, 8)
     type_sequence(page, seq)
     return page.wait_for(END_MARK)
