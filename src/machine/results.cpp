@@ -35,6 +35,8 @@ std::string_view DrillName(Result::Drill drill) {
       return "sequence";
     case Result::Drill::kTextPractice:
       return "text practice";
+    case Result::Drill::kWeakKeys:
+      return "weak keys";
   }
   return "unknown";
 }

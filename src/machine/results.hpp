@@ -10,11 +10,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "machine/keystrokes.hpp"
 
 namespace dk {
 
 struct Result {
-  enum class Drill { kKeyLocation, kSequence, kTextPractice };
+  enum class Drill { kKeyLocation, kSequence, kTextPractice, kWeakKeys };
   Drill drill = Drill::kKeyLocation;
   bool english = false;  // the course language: English, else Hebrew
   // The drill kind (key location 1 to 3, sequence 1 or 2), or the practice file
@@ -32,6 +35,9 @@ struct Result {
   std::optional<int> rate;     // keys per minute; none when the time was 0 s
   int64_t ended_at = 0;        // seconds since 1970-01-01 00:00 UTC
   std::string front_end;       // "terminal", "window", "browser"
+  // Every key the drill judged in this series or exercise, in the order typed;
+  // kept in the same transaction as the result row.
+  std::vector<KeyStroke> keystrokes;
 };
 
 class ResultStore {
@@ -51,7 +57,8 @@ ResultStore* InstalledResultStore();
 // end filled in; does nothing when no store is installed.
 void RecordResult(Result result);
 
-// The drill's name in files and reports: "key location", "sequence", "text practice".
+// The drill's name in files and reports: "key location", "sequence", "text practice",
+// "weak keys".
 std::string_view DrillName(Result::Drill drill);
 
 }  // namespace dk

@@ -50,8 +50,11 @@ std::vector<std::string> ExistingDirs(const std::vector<std::string>& dirs) {
 std::string HelpText(const std::vector<std::string>& data_dirs) {
   std::string t =
       "Usage: daktilorama [--window | --terminal] [--no-progress | --progress-db FILE]\n"
+      "                   [--visual-bell] [--target-rate N]\n"
       "       daktilorama [--help | --version]\n"
-      "       daktilorama --progress [--csv] [--progress-db FILE]\n"
+      "       daktilorama --progress [--csv [--keys]] [--progress-db FILE] [--target-rate N]\n"
+      "       daktilorama --weak-keys [--hebrew | --english] [--window | --terminal]\n"
+      "                   [--progress-db FILE] [--target-rate N]\n"
       "\n"
       "A touch-typing course for the Hebrew and English keyboard layouts, on an\n"
       "80x25 colour text screen: lessons with keyboard and hands pictures,\n"
@@ -65,8 +68,15 @@ std::string HelpText(const std::vector<std::string>& data_dirs) {
       "  --terminal          run in the terminal\n"
       "  --help              show this help and exit\n"
       "  --version           show the version and exit\n"
-      "  --progress          show the results kept so far and a chart of the last\n"
-      "                      30 days, and exit; with --csv every result as CSV\n"
+      "  --progress          show the results kept so far, a chart of the last\n"
+      "                      30 days and the keys that hold you back, and exit;\n"
+      "                      with --csv every result as CSV, with --csv --keys\n"
+      "                      every key typed\n"
+      "  --weak-keys         practise your weakest keys (of the language practised\n"
+      "                      last, or --hebrew or --english), and exit\n"
+      "  --target-rate N     the keys a minute a key must reach not to be weak\n"
+      "                      (100)\n"
+      "  --visual-bell       in the terminal, flash the screen at a wrong key\n"
       "  --no-progress       keep no results of this run\n"
       "  --progress-db FILE  keep and read results in FILE instead of\n"
       "                      $XDG_DATA_HOME/daktilorama/progress.sqlite\n"
@@ -113,6 +123,9 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args,
   };
   using FrontEnd = CommandLine::FrontEnd;
   bool help = false, version = false, progress = false, no_progress = false, csv = false;
+  bool keys = false, weak_keys = false, visual_bell = false;
+  std::optional<int> target_rate;
+  std::optional<CommandLine::Language> language;
   std::optional<std::string> db;
   FrontEnd front_end = FrontEnd::kAuto;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -127,7 +140,29 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args,
       no_progress = true;
     } else if (a == "--csv") {
       csv = true;
-    } else if (a == "--window" || a == "--terminal") {
+    } else if (a == "--keys") {
+      keys = true;
+    } else if (a == "--weak-keys") {
+      weak_keys = true;
+    } else if (a == "--visual-bell") {
+      visual_bell = true;
+    } else if (a == "--hebrew" || a == "--english") {
+      auto l = a == "--hebrew" ? CommandLine::Language::kHebrew : CommandLine::Language::kEnglish;
+      if (language && *language != l) return refuse("--hebrew and --english cannot both be given");
+      language = l;
+    } else if (a == "--target-rate" || a.starts_with("--target-rate=")) {
+      std::string_view n = a.substr(std::min(a.size(), std::string_view("--target-rate=").size()));
+      if (a == "--target-rate") {
+        if (i + 1 == args.size()) return refuse("--target-rate needs a number of keys a minute");
+        n = args[++i];
+      }
+      // Whole keys a minute, as the course's rates are: 1 to 1000.
+      int value = 0;
+      bool ok = !n.empty() && n.size() <= 4;
+      for (char c : n) ok = ok && c >= '0' && c <= '9', value = value * 10 + (c - '0');
+      if (!ok || value < 1 || value > 1000)
+        return refuse("--target-rate takes keys a minute from 1 to 1000, not '" + Shown(n) + "'");
+      target_rate = value;    } else if (a == "--window" || a == "--terminal") {
       FrontEnd f = a == "--window" ? FrontEnd::kWindow : FrontEnd::kTerminal;
       // The two at once is a contradiction, not a last-one-wins.
       if (front_end != FrontEnd::kAuto && front_end != f)
@@ -139,6 +174,11 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args,
       if (a == "--progress-db") {
         if (i + 1 == args.size()) return refuse("--progress-db needs a file name");
         file = args[++i];
+        // "--progress-db --progress" is a forgotten name, not a file called
+        // --progress; such a name can still be given as --progress-db=--name.
+        if (file.starts_with("--"))
+          return refuse("--progress-db needs a file name, not '" + Shown(file) +
+                        "' (for a file of that name: --progress-db=" + Shown(file) + ")");
       }
       if (file.empty()) return refuse("--progress-db needs a file name");
       db = std::string(file);
@@ -154,14 +194,24 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args,
                   " do not go together");
   }
   if (csv && !progress) return refuse("--csv goes with --progress");
+  if (keys && !csv) return refuse("--keys goes with --progress --csv");
+  if (language && !weak_keys) return refuse("--hebrew and --english go with --weak-keys");
+  if (weak_keys && progress) return refuse("--weak-keys and --progress do not go together");
+  if (weak_keys && no_progress) return refuse("--weak-keys and --no-progress do not go together");
+  if (visual_bell && progress) return refuse("--visual-bell and --progress do not go together");
   if (progress && front_end != FrontEnd::kAuto)
     return refuse(std::string(front_end == FrontEnd::kWindow ? "--window" : "--terminal") +
                   " and --progress do not go together");
   CommandLine cl;
   cl.front_end = front_end;
   if (progress) cl.action = CommandLine::Action::Progress;
+  if (weak_keys) cl.action = CommandLine::Action::WeakKeys;
   cl.record = !no_progress;
   cl.csv = csv;
+  cl.keys = keys;
+  if (target_rate) cl.target_rate = *target_rate;
+  if (language) cl.language = *language;
+  cl.visual_bell = visual_bell;
   if (db) cl.progress_db = *db;
   return cl;
 }

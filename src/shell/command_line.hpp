@@ -1,7 +1,8 @@
 // The program's command line: --help, --version and --progress answer and end;
-// --window or --terminal choose where the course runs; --no-progress and
-// --progress-db FILE say where the course keeps its results; anything else is
-// refused before the terminal or a window is touched.
+// --weak-keys runs the drill of the learner's weakest keys and ends; --window or
+// --terminal choose where the course runs; --no-progress and --progress-db FILE
+// say where the course keeps its results; anything else is refused before the
+// terminal or a window is touched.
 #pragma once
 
 #include <functional>
@@ -13,7 +14,9 @@
 namespace dk {
 
 struct CommandLine {
-  enum class Action { Run, Help, Version, Progress, Refuse };
+  enum class Action { Run, Help, Version, Progress, WeakKeys, Refuse };
+  // The course language of --weak-keys: kRecent is the one practised last.
+  enum class Language { kRecent, kHebrew, kEnglish };
   // Where the course runs: kAuto is the terminal when standard input and output
   // are terminals, else a window.
   enum class FrontEnd { kAuto, kTerminal, kWindow };
@@ -24,6 +27,10 @@ struct CommandLine {
   bool record = true;                    // false: --no-progress
   std::string progress_db;               // --progress-db FILE; empty for the default file
   bool csv = false;                      // --progress --csv
+  bool keys = false;                     // --progress --csv --keys: every key, not every result
+  int target_rate = 100;                 // --target-rate N: keys a minute a strong key reaches
+  Language language = Language::kRecent;  // --weak-keys --hebrew / --english
+  bool visual_bell = false;              // --visual-bell: the terminal flashes at a wrong key
   FrontEnd front_end = FrontEnd::kAuto;  // --window, --terminal
 };
 

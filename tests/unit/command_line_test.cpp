@@ -64,6 +64,29 @@ TEST(CommandLine, ActionsAndExitCodes) {
       // The results report runs in neither.
       {{"--progress", "--window"}, Action::Refuse, 2},
       {{"--terminal", "--progress"}, Action::Refuse, 2},
+      // The weak-key drill, its language and the target rate.
+      {{"--weak-keys"}, Action::WeakKeys, 0},
+      {{"--weak-keys", "--hebrew"}, Action::WeakKeys, 0},
+      {{"--english", "--weak-keys", "--window"}, Action::WeakKeys, 0},
+      {{"--weak-keys", "--target-rate", "150"}, Action::WeakKeys, 0},
+      {{"--hebrew"}, Action::Refuse, 2},
+      {{"--weak-keys", "--hebrew", "--english"}, Action::Refuse, 2},
+      {{"--weak-keys", "--progress"}, Action::Refuse, 2},
+      {{"--weak-keys", "--no-progress"}, Action::Refuse, 2},
+      {{"--progress", "--target-rate=80"}, Action::Progress, 0},
+      {{"--target-rate", "0"}, Action::Refuse, 2},
+      {{"--target-rate", "1001"}, Action::Refuse, 2},
+      {{"--target-rate", "-5"}, Action::Refuse, 2},
+      {{"--target-rate", "12x"}, Action::Refuse, 2},
+      {{"--target-rate", "99999999999"}, Action::Refuse, 2},
+      {{"--target-rate"}, Action::Refuse, 2},
+      {{"--progress", "--csv", "--keys"}, Action::Progress, 0},
+      {{"--progress", "--keys"}, Action::Refuse, 2},
+      {{"--visual-bell"}, Action::Run, 0},
+      {{"--visual-bell", "--progress"}, Action::Refuse, 2},
+      // A file name that looks like an option is a forgotten name.
+      {{"--progress-db", "--progress"}, Action::Refuse, 2},
+      {{"--progress-db=--progress"}, Action::Run, 0},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -86,10 +109,21 @@ TEST(CommandLine, ProgressOptionsSayWhereAndWhatToRecord) {
   EXPECT_FALSE(cl.csv);
   cl = Parse({"--no-progress"});
   EXPECT_FALSE(cl.record);
-  // The file name is taken as it is, even when it looks like an option.
-  cl = Parse({"--progress-db", "--weird name", "--progress", "--csv"});
+  // A name that looks like an option is taken only in the --progress-db= form.
+  cl = Parse({"--progress-db=--weird name", "--progress", "--csv"});
   EXPECT_EQ(cl.progress_db, "--weird name");
   EXPECT_TRUE(cl.csv);
+  EXPECT_EQ(Parse({"--progress-db", "--progress"}).text,
+            "daktilorama: --progress-db needs a file name, not '--progress' (for a file of that "
+            "name: --progress-db=--progress) (see daktilorama --help)\n");
+  cl = Parse({"--weak-keys", "--english", "--target-rate", "120", "--progress-db", "p.sqlite"});
+  EXPECT_EQ(cl.language, CommandLine::Language::kEnglish);
+  EXPECT_EQ(cl.target_rate, 120);
+  EXPECT_EQ(cl.progress_db, "p.sqlite");
+  EXPECT_EQ(Parse({}).target_rate, 100);
+  EXPECT_EQ(Parse({"--weak-keys"}).language, CommandLine::Language::kRecent);
+  EXPECT_TRUE(Parse({"--visual-bell"}).visual_bell);
+  EXPECT_TRUE(Parse({"--progress", "--csv", "--keys"}).keys);
   EXPECT_EQ(Parse({"--progress-db=/x/p.sqlite"}).progress_db, "/x/p.sqlite");
   // A refusal names the problem in one line.
   cl = Parse({"--csv"});
