@@ -217,6 +217,23 @@ def test_run_time_error_is_reported_on_stderr(env):
     assert w.stderr().splitlines()[-1] == "Runtime error 2", w.stderr()
 
 
+def unserved_display():
+    """A display name no X server on this machine answers: a number with neither
+    a lock file nor a socket (nor the abstract socket an X server also binds)."""
+    abstract = ""
+    try:
+        with open("/proc/net/unix") as f:
+            abstract = f.read()
+    except OSError:
+        pass
+    for n in range(1000, 2000):
+        path = "/tmp/.X11-unix/X%d" % n
+        if not os.path.exists("/tmp/.X%d-lock" % n) and not os.path.exists(path) \
+                and ("@" + path) not in abstract:
+            return ":%d" % n
+    raise AssertionError("no free display number from 1000 to 1999")
+
+
 def test_no_display_gives_one_line_and_exit_1(env):
     cwd = env.temp_dir()
     base = {k: v for k, v in os.environ.items()
@@ -224,7 +241,7 @@ def test_no_display_gives_one_line_and_exit_1(env):
     cases = [
         (["--window"], {}),
         ([], {}),                                   # no terminal and no display
-        (["--window"], {"DISPLAY": ":77"}),         # a display nobody serves
+        (["--window"], {"DISPLAY": unserved_display()}),  # a display nobody serves
         (["--window"], {"SDL_VIDEODRIVER": "offscreen"}),  # no screen at all
         (["--window"], {"SDL_VIDEODRIVER": "dummy"}),
     ]
