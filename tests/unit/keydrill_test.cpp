@@ -92,11 +92,23 @@ class KeyDrillTest : public test::CourseTest {
     }
   }
 
-  // The legend index of the target on show.
+  // The legend index of the target on show, to tell targets apart.
   static int TargetIndex() { return EXECNUM == 1 ? (LINE - 1) * 10 + MAKAS : XX; }
-  // A key that gives the target's English legend (a space for the right hand's
-  // space-bar target, the grave accent for the left hand's).
-  static std::string RightKey() { return std::string(LTRVEC[TargetIndex()].View()); }
+  // The key that answers a target, written out rather than read from the drill's
+  // own vectors: by row and place for the one-row drills (the space bar is the
+  // grave accent for the left hand and a space for the right), by the drawn
+  // legend index (1 to 51) for the all-keys drills.
+  static std::string RightKey() {
+    static constexpr std::string_view kRows[4] = {"1234567890", "QWERTYUIOP", "ASDFGHJKL;",
+                                                  "ZXCVBNM,./"};
+    static constexpr std::string_view kByIndex =
+        "1234567890QWERTYUIOPASDFGHJKL;ZXCVBNM,./     `   ' ";
+    if (EXECNUM == 1) {
+      if (LINE == 5) return MAKAS == 6 ? "`" : " ";
+      return std::string(1, kRows[LINE - 1][MAKAS - 1]);
+    }
+    return std::string(1, kByIndex[XX - 1]);
+  }
   // A digit key that is not the target.
   static std::string WrongKey() { return RightKey() == "1" ? "2" : "1"; }
 
