@@ -1,7 +1,8 @@
 // The built lesson text (BT.DAT from data/lessons/): every record fits its row and
 // columns, each page's lines keep clear of each other and of what the page draws
 // itself, and each text page, driven through the real program, matches its golden
-// screen with every line of its text visible in its colour.
+// screen with every line of its text visible in its colour; the keys the text names
+// for the Hebrew signs are the keys the drills take for them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "console/bidi.hpp"
 #include "console/cp862.hpp"
+#include "keyboard/model.hpp"
+#include "machine/crt.hpp"
 #include "shell/menus.hpp"
 #include "support/course_fixture.hpp"
 #include "support/golden.hpp"
@@ -94,6 +98,44 @@ TEST(LessonFileTest, LinesOfAPageKeepClearOfEachOtherAndOfTheHeading) {
       }
     }
   }
+}
+
+// What the key-location pages say about the Hebrew course's keys is what the
+// drills do with them: the record still names the keys and their signs, and each
+// key, as the Hebrew drill reads it, gives the sign named beside it.
+TEST(LessonFileTest, TheKeysTheTextNamesGiveItsSigns) {
+  const std::vector<TXT5> records = ReadBuiltRecords();
+  ASSERT_GE(records.size(), 110u);
+  FillLegendVectors();
+  struct Claim {
+    int record;
+    std::string_view signs;  // code page 862, as the record shows them
+    std::string_view keys;   // the keys that give them, in the same order
+  } claims[] = {
+      {87, "ן ם ך ף ץ"_cp, "I O L ; ."},
+      {88, "/ ' ."_cp, "Q W /"},
+      {88, "; ,"_cp, "` '"},
+  };
+  for (const Claim& c : claims) {
+    SCOPED_TRACE("record " + std::to_string(c.record) + ": " + std::string(c.keys));
+    const std::string_view text = records[c.record].TX.View();
+    EXPECT_NE(text.find(c.signs), std::string_view::npos) << "the signs are not named";
+    EXPECT_NE(text.find(c.keys), std::string_view::npos) << "the keys are not named";
+    ASSERT_EQ(c.signs.size(), c.keys.size());
+    for (std::size_t k = 0; k < c.keys.size(); k += 2) {
+      EXPECT_EQ(HebrewOfKey(UpCase(static_cast<uint8_t>(c.keys[k]))),
+                static_cast<uint8_t>(c.signs[k]))
+          << "key " << c.keys[k];
+    }
+  }
+  // The opening bracket of a Hebrew line, at its right end, shows as ")" and is
+  // the key of ")" (Shift+0), as record 90 says; the hyphen is its own key.
+  EXPECT_NE(records[90].TX.View().find("\")\""), std::string_view::npos);
+  const std::string shown = LogicalUtf8ToVisualCp862("(א)", ParagraphDirection::kRightToLeft);
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back(), ')');
+  EXPECT_EQ(HebrewOfKey(')'), ')');
+  EXPECT_EQ(HebrewOfKey('-'), '-');
 }
 
 // Drives the real program through the text pages and keeps the screen at every
