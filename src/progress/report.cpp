@@ -15,6 +15,7 @@
 #include <map>
 #include <string_view>
 
+#include "machine/shown.hpp"
 #include "progress/database.hpp"
 #include "progress/store.hpp"
 
@@ -327,7 +328,8 @@ std::string FormatReport(const std::vector<StoredResult>& results, const ReportO
   out += st.Bold();
   out += "Typing progress: " + std::to_string(results.size()) +
          (results.size() == 1 ? " result" : " results") + ", " +
-         results.front().ended_at.substr(0, 10) + " to " + results.back().ended_at.substr(0, 10);
+         Shown(results.front().ended_at.substr(0, 10)) + " to " +
+         Shown(results.back().ended_at.substr(0, 10));
   out += st.Reset();
   out += "\n\n";
 
@@ -347,7 +349,7 @@ std::string FormatReport(const std::vector<StoredResult>& results, const ReportO
     auto week = [](const Series& s) {
       return s.week_count > 0 ? std::optional<double>(s.week_sum / s.week_count) : std::nullopt;
     };
-    out += Left(key.first, 8) + Left(drill, 13) + Right(std::to_string(g.count), 7);
+    out += Left(Shown(key.first), 8) + Left(Shown(drill), 13) + Right(std::to_string(g.count), 7);
     out += st.Rate();
     out += Right(Cell(g.rate.first, ""), 6) + Right(Cell(g.rate.best, ""), 6) +
            Right(Cell(g.rate.latest, ""), 7) + Right(Cell(week(g.rate), ""), 6) + " ";
@@ -416,39 +418,42 @@ std::string FormatCsv(const std::vector<StoredResult>& results) {
 
 ProgressOutput ProgressCommand(const std::string& db_path, bool csv, const ReportOptions& options) {
   ProgressOutput o;
+  // Every message is one line whatever its parts hold: the path, the note's
+  // text and SQLite's messages (which may quote the file's own names) are shown
+  // with their control characters spelled out.
+  auto message = [](std::string_view text) { return "daktilorama: " + Shown(text) + "\n"; };
   if (db_path.empty()) {
-    o.err =
-        "daktilorama: no folder for the progress database (neither XDG_DATA_HOME nor HOME is "
-        "set)\n";
+    o.err = message(
+        "no folder for the progress database (neither XDG_DATA_HOME nor HOME is "
+        "set)");
     o.exit_code = 1;
     return o;
   }
   std::optional<FailureNote> note = ReadFailureNote(db_path);
   std::string note_line;
   if (note) {
-    note_line = "daktilorama: a result could not be recorded" +
-                (note->when.empty() ? std::string() : " (" + note->when + " UTC)") + ": " +
-                note->cause + "\n";
+    note_line = message("a result could not be recorded" +
+                        (note->when.empty() ? std::string() : " (" + note->when + " UTC)") + ": " +
+                        note->cause);
   }
   std::vector<StoredResult> results;
   struct stat st {};
   if (::stat(db_path.c_str(), &st) != 0) {
     if (errno == ENOENT) {
       if (std::optional<std::string> why = CannotCreate(db_path)) {
-        o.err = "daktilorama: results cannot be recorded: " + *why + "\n";
+        o.err = message("results cannot be recorded: " + *why);
         o.exit_code = 1;
         return o;
       }
     } else {
-      o.err = "daktilorama: results cannot be recorded: " + db_path + ": " + std::strerror(errno) +
-              "\n";
+      o.err = message("results cannot be recorded: " + db_path + ": " + std::strerror(errno));
       o.exit_code = 1;
       return o;
     }
   } else {
     std::string error;
     if (!LoadResults(db_path, results, error)) {
-      o.err = "daktilorama: cannot read the progress database: " + error + "\n";
+      o.err = message("cannot read the progress database: " + error);
       o.exit_code = 1;
       return o;
     }
@@ -458,7 +463,7 @@ ProgressOutput ProgressCommand(const std::string& db_path, bool csv, const Repor
   if (note_line.empty()) {
     // A full disk takes no note of itself either.
     if (std::optional<std::string> why = NoSpace(db_path))
-      o.err = "daktilorama: results may not be recorded: " + *why + "\n";
+      o.err = message("results may not be recorded: " + *why);
   }
   return o;
 }

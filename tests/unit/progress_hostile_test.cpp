@@ -1,0 +1,200 @@
+// The progress report against files made by hand or by another program: stored
+// text, the note of a failure and the database's path never write a control
+// character to the terminal; a results table that is not the program's own is
+// refused.
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "progress/report.hpp"
+#include "progress/store.hpp"
+
+namespace dk {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kToday = "2026-03-15";
+
+// The program's columns without its CHECK constraints, as a foreign program or
+// a hand may make them.
+constexpr const char* kLooseTable =
+    "CREATE TABLE results (id INTEGER PRIMARY KEY, ended_at TEXT NOT NULL,"
+    " front_end TEXT NOT NULL, language TEXT NOT NULL, drill TEXT NOT NULL,"
+    " level INTEGER NOT NULL, keyboard_row INTEGER, hand TEXT, number INTEGER NOT NULL,"
+    " keys INTEGER NOT NULL, errors INTEGER NOT NULL, success_percent REAL NOT NULL,"
+    " seconds INTEGER, rate INTEGER);"
+    "PRAGMA user_version = 2;";
+
+// Runs `sql` on the file outside the program; false with SQLite's message.
+void Sql(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  char* error = nullptr;
+  int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+  std::string message = error != nullptr ? error : "";
+  sqlite3_free(error);
+  sqlite3_close(db);
+  ASSERT_EQ(rc, SQLITE_OK) << message;
+}
+
+// The first control character (C0 but newline, DEL, C1 as UTF-8 or as a lone
+// byte) or byte outside well-formed UTF-8 in `text`, as its offset; npos when
+// there is none.
+std::size_t FirstControl(const std::string& text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      if ((c < 0x20 && c != '\n') || c == 0x7f) return i;
+      ++i;
+      continue;
+    }
+    std::size_t n = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc2 ? 2 : 0;
+    if (n == 0 || i + n > text.size()) return i;
+    for (std::size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) & 0xc0) != 0x80) return i;
+    if (c == 0xc2 && static_cast<unsigned char>(text[i + 1]) < 0xa0) return i;
+    i += n;
+  }
+  return std::string::npos;
+}
+
+class ProgressHostileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("dk-hostile-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    db = (dir / "progress.sqlite").string();
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  progress::ReportOptions Options(int width = 80) {
+    progress::ReportOptions o;
+    o.width = width;
+    o.today = *progress::DayNumber(kToday);
+    return o;
+  }
+  fs::path dir;
+  std::string db;
+};
+
+// Escape sequences, C1 controls and stray bytes in every text column, the note
+// and the path: the report and its messages hold none of them, and still show
+// the rows.
+TEST_F(ProgressHostileTest, StoredAndOutsideTextNeverReachesTheTerminalRaw) {
+  const fs::path folder = dir /
+                          "a\x1b]0;owned\x07"
+                          "b\n";
+  fs::create_directories(folder);
+  db = (folder /
+        "p\x9b"
+        "2J.sqlite")
+           .string();
+  Sql(db, kLooseTable);
+  Sql(db,
+      "INSERT INTO results VALUES (1, '2026-03-15' || char(27) || '[2J', 'term' || char(7),"
+      " 'English' || char(27) || ']52;c;cm0gLXJmIH4=' || char(7), 'sequence' || char(155) || '1m',"
+      " 1, 3, 'R' || char(13), 1, 30, 2, 93.3, 20, 90);"
+      "INSERT INTO results VALUES (2, '2026-03-14T10:00:00Z', 'x', 'Hebrew', "
+      " CAST(X'1b5b33316d9b306d' AS TEXT), 1, NULL, NULL, 1, 30, 2, 93.3, 20, 90);");
+  std::ofstream(progress::FailureNotePath(db), std::ios::binary)
+      << "2026-03-15T08:00:00Z\tdisk \x1b[31mgone\x9b"
+         "0m\n";
+  for (bool csv : {false}) {
+    SCOPED_TRACE(csv ? "csv" : "report");
+    progress::ProgressOutput o = progress::ProgressCommand(db, csv, Options());
+    EXPECT_EQ(o.exit_code, 0) << o.err;
+    EXPECT_EQ(FirstControl(o.out), std::string::npos) << o.out;
+    EXPECT_EQ(FirstControl(o.err), std::string::npos) << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    EXPECT_NE(o.err.find("disk \\x1b[31mgone\\x9b0m"), std::string::npos) << o.err;
+    EXPECT_NE(o.out.find("\\x1b]52;c;"), std::string::npos) << o.out;
+  }
+  // A path in a message: the report of a file it cannot read.
+  Sql(db, "PRAGMA user_version = 99");
+  progress::ProgressOutput o = progress::ProgressCommand(db, false, Options());
+  EXPECT_EQ(o.exit_code, 1);
+  EXPECT_EQ(FirstControl(o.err), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("a\\x1b]0;owned\\x07b\\x0a/p\\x9b2J.sqlite"), std::string::npos) << o.err;
+}
+
+// A results table is the program's when it has the program's columns with their
+// types and constraints (a later schema may add columns); any other is refused
+// and the file is left as it was.
+TEST_F(ProgressHostileTest, AResultsTableOfAnotherMakeIsNotAProgressDatabase) {
+  struct Case {
+    const char* name;
+    std::string sql;
+    const char* error;  // nullptr: read
+  } cases[] = {
+      {"the program's columns without its checks", kLooseTable, nullptr},
+      {"the program's columns and one more",
+       "CREATE TABLE results (id INTEGER PRIMARY KEY, ended_at TEXT NOT NULL,"
+       " front_end TEXT NOT NULL, language TEXT NOT NULL, drill TEXT NOT NULL,"
+       " level INTEGER NOT NULL, keyboard_row INTEGER, hand TEXT, number INTEGER NOT NULL,"
+       " keys INTEGER NOT NULL, errors INTEGER NOT NULL, success_percent REAL NOT NULL,"
+       " seconds INTEGER, rate INTEGER, extra BLOB); PRAGMA user_version = 2;",
+       nullptr},
+      {"columns without types",
+       "CREATE TABLE results (id, ended_at, front_end, language, drill, level, keyboard_row,"
+       " hand, number, keys, errors, success_percent, seconds, rate); PRAGMA user_version = 2;",
+       "not a progress database (its results table has no column id INTEGER)"},
+      {"a column missing",
+       "CREATE TABLE results (id INTEGER PRIMARY KEY, ended_at TEXT NOT NULL,"
+       " front_end TEXT NOT NULL, language TEXT NOT NULL, drill TEXT NOT NULL,"
+       " level INTEGER NOT NULL, keyboard_row INTEGER, hand TEXT, number INTEGER NOT NULL,"
+       " keys INTEGER NOT NULL, errors INTEGER NOT NULL, seconds INTEGER, rate INTEGER);"
+       " PRAGMA user_version = 1;",
+       "not a progress database (its results table has no column success_percent REAL NOT "
+       "NULL)"},
+      {"a column that may be null",
+       "CREATE TABLE results (id INTEGER PRIMARY KEY, ended_at TEXT, front_end TEXT NOT NULL,"
+       " language TEXT NOT NULL, drill TEXT NOT NULL, level INTEGER NOT NULL,"
+       " keyboard_row INTEGER, hand TEXT, number INTEGER NOT NULL, keys INTEGER NOT NULL,"
+       " errors INTEGER NOT NULL, success_percent REAL NOT NULL, seconds INTEGER,"
+       " rate INTEGER); PRAGMA user_version = 2;",
+       "not a progress database (its results table has no column ended_at TEXT NOT NULL)"},
+      {"a view called results",
+       "CREATE TABLE t (a); CREATE VIEW results AS SELECT a AS id FROM t;"
+       " PRAGMA user_version = 2;",
+       "not a progress database (its results table has no column id INTEGER)"},
+      {"no results table", "CREATE TABLE other (a); PRAGMA user_version = 2;",
+       "not a progress database (it has no results table)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(db);
+    Sql(db, c.sql);
+    std::string before;
+    {
+      std::ifstream in(db, std::ios::binary);
+      before.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    progress::ProgressOutput o = progress::ProgressCommand(db, false, Options());
+    if (c.error == nullptr) {
+      EXPECT_EQ(o.exit_code, 0) << o.err;
+      EXPECT_EQ(o.out.rfind("No results yet.", 0), 0u) << o.out;
+    } else {
+      EXPECT_EQ(o.exit_code, 1);
+      EXPECT_EQ(o.err,
+                "daktilorama: cannot read the progress database: " + db + ": " + c.error + "\n");
+      // The course's store refuses it too, and changes nothing.
+      progress::SqliteResultStore store(db);
+      store.Record(Result{});
+      EXPECT_NE(store.Failure().find(c.error), std::string::npos) << store.Failure();
+      std::ifstream in(db, std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
+    }
+    fs::remove(progress::FailureNotePath(db));
+  }
+}
+
+}  // namespace
+}  // namespace dk
