@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "machine/shown.hpp"
+#include "progress/csv.hpp"
 #include "progress/database.hpp"
 #include "progress/store.hpp"
 
@@ -167,16 +168,6 @@ void Chart(std::string& out, const std::string& title,
   out += dates;
   out += st.Reset();
   out += "\n";
-}
-
-std::string CsvField(const std::string& s) {
-  if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
-  std::string q = "\"";
-  for (char c : s) {
-    if (c == '"') q += '"';
-    q += c;
-  }
-  return q + "\"";
 }
 
 std::string Optional(const std::optional<int>& v) { return v ? std::to_string(*v) : ""; }
@@ -407,9 +398,9 @@ std::string FormatCsv(const std::vector<StoredResult>& results) {
       "ended_at,front_end,language,drill,level,keyboard_row,hand,number,keys,errors,"
       "success_percent,seconds,rate\r\n";
   for (const StoredResult& r : results) {
-    out += CsvField(r.ended_at) + "," + CsvField(r.front_end) + "," + CsvField(r.language) + "," +
-           CsvField(r.drill) + "," + std::to_string(r.level) + "," + Optional(r.row) + "," +
-           CsvField(r.hand) + "," + std::to_string(r.number) + "," + std::to_string(r.keys) + "," +
+    out += CsvText(r.ended_at) + "," + CsvText(r.front_end) + "," + CsvText(r.language) + "," +
+           CsvText(r.drill) + "," + std::to_string(r.level) + "," + Optional(r.row) + "," +
+           CsvText(r.hand) + "," + std::to_string(r.number) + "," + std::to_string(r.keys) + "," +
            std::to_string(r.errors) + "," + Format("%.2f", r.success_percent) + "," +
            Optional(r.seconds) + "," + Optional(r.rate) + "\r\n";
   }

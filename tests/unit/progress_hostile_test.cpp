@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "progress/csv.hpp"
 #include "progress/report.hpp"
 #include "progress/store.hpp"
 
@@ -43,14 +44,20 @@ void Sql(const std::string& path, const std::string& sql) {
   ASSERT_EQ(rc, SQLITE_OK) << message;
 }
 
-// The first control character (C0 but newline, DEL, C1 as UTF-8 or as a lone
-// byte) or byte outside well-formed UTF-8 in `text`, as its offset; npos when
-// there is none.
-std::size_t FirstControl(const std::string& text) {
+// The first control character (C0 but newline, or CR LF for `crlf`; DEL; C1 as
+// UTF-8 or as a lone byte) or byte outside well-formed UTF-8 in `text`, as its
+// offset; npos when there is none.
+std::size_t FirstControl(const std::string& text, bool crlf = false) {
   for (std::size_t i = 0; i < text.size();) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) {
-      if ((c < 0x20 && c != '\n') || c == 0x7f) return i;
+      const bool line_end =
+          crlf ? c == '\r' && i + 1 < text.size() && text[i + 1] == '\n' : c == '\n';
+      if (crlf && c == '\n' && i > 0 && text[i - 1] == '\r') {
+        ++i;
+        continue;
+      }
+      if ((c < 0x20 && !line_end) || c == 0x7f) return i;
       ++i;
       continue;
     }
@@ -107,22 +114,57 @@ TEST_F(ProgressHostileTest, StoredAndOutsideTextNeverReachesTheTerminalRaw) {
   std::ofstream(progress::FailureNotePath(db), std::ios::binary)
       << "2026-03-15T08:00:00Z\tdisk \x1b[31mgone\x9b"
          "0m\n";
-  for (bool csv : {false}) {
+  for (bool csv : {false, true}) {
     SCOPED_TRACE(csv ? "csv" : "report");
     progress::ProgressOutput o = progress::ProgressCommand(db, csv, Options());
     EXPECT_EQ(o.exit_code, 0) << o.err;
-    EXPECT_EQ(FirstControl(o.out), std::string::npos) << o.out;
+    EXPECT_EQ(FirstControl(o.out, csv), std::string::npos) << o.out;
     EXPECT_EQ(FirstControl(o.err), std::string::npos) << o.err;
     EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
     EXPECT_NE(o.err.find("disk \\x1b[31mgone\\x9b0m"), std::string::npos) << o.err;
     EXPECT_NE(o.out.find("\\x1b]52;c;"), std::string::npos) << o.out;
   }
+  // Formulas in every text column: no field of the CSV starts with one, and the
+  // numbers are numbers.
+  Sql(db,
+      "DELETE FROM results;"
+      "INSERT INTO results VALUES (1, '=1+1', '@SUM(1+1)*cmd', '+R', '-2+3', 1, 3,"
+      " char(9) || '=1', 1, 30, 2, 93.3, 20, 90);");
+  std::string csv = progress::ProgressCommand(db, true, Options()).out;
+  std::string row = csv.substr(csv.find("\r\n") + 2);
+  EXPECT_EQ(row, "'=1+1,'@SUM(1+1)*cmd,'+R,'-2+3,1,3,'\\x09=1,1,30,2,93.30,20,90\r\n");
   // A path in a message: the report of a file it cannot read.
   Sql(db, "PRAGMA user_version = 99");
   progress::ProgressOutput o = progress::ProgressCommand(db, false, Options());
   EXPECT_EQ(o.exit_code, 1);
   EXPECT_EQ(FirstControl(o.err), std::string::npos) << o.err;
   EXPECT_NE(o.err.find("a\\x1b]0;owned\\x07b\\x0a/p\\x9b2J.sqlite"), std::string::npos) << o.err;
+}
+
+// A text field a spreadsheet would take for a formula starts with a ' ; controls
+// are spelled out; quotes only where a comma or a quote needs them.
+TEST(CsvText, FormulasAreDisarmedAndControlsSpelledOut) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"terminal", "terminal"},
+      {"", ""},
+      {"=cmd|' /C calc'!A0", "'=cmd|' /C calc'!A0"},
+      {"@SUM(1+1)*cmd", "'@SUM(1+1)*cmd"},
+      {"+R", "'+R"},
+      {"-2+3", "'-2+3"},
+      {"\t=1", "'\\x09=1"},
+      {"\r=1", "'\\x0d=1"},
+      {"a=1", "a=1"},  // only at the start
+      {"=HYPERLINK(\"http://x\",\"y\")", "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""},
+      {"key location", "key location"},
+      {"a,b", "\"a,b\""},
+      {"say \"hi\"", "\"say \"\"hi\"\"\""},
+      {"line\nbreak", "line\\x0abreak"},
+      {"\x1b[2J", "\\x1b[2J"},
+      {"עברית", "עברית"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(progress::CsvText(c.in), c.out) << c.in;
 }
 
 // A results table is the program's when it has the program's columns with their
