@@ -170,6 +170,17 @@ void Chart(std::string& out, const std::string& title,
   out += "\n";
 }
 
+// The number of rows with a figure outside the course's range.
+long OutOfRange(const std::vector<StoredResult>& results) {
+  return std::count_if(results.begin(), results.end(),
+                       [](const StoredResult& r) { return r.out_of_range; });
+}
+
+std::string OutOfRangeNote(long rows) {
+  return std::to_string(rows) + (rows == 1 ? " result holds" : " results hold") +
+         " figures the course cannot produce, shown at the nearest it can";
+}
+
 std::string Optional(const std::optional<int>& v) { return v ? std::to_string(*v) : ""; }
 
 // The nearest existing folder at or above `path`'s folder.
@@ -249,26 +260,43 @@ bool LoadResults(const std::string& path, std::vector<StoredResult>& results, st
     const unsigned char* t = Sqlite().column_text(s.get(), col);
     return t != nullptr ? std::string(reinterpret_cast<const char*>(t)) : std::string();
   };
-  auto optional_int = [&](int col) -> std::optional<int> {
+  // Each figure held to the range the course can produce, so that no stored
+  // value (a file changed by hand) overflows a conversion, a column or the
+  // chart's scale; a row that needed it is marked.
+  bool out_of_range = false;
+  auto figure = [&](int col, const FigureRange& range) {
+    double v = Sqlite().column_double(s.get(), col);
+    if (!(v >= range.low) || v > range.high) {
+      out_of_range = true;
+      v = v > range.high ? range.high : range.low;
+    }
+    return v;
+  };
+  auto whole = [&](int col, const FigureRange& range) {
+    return static_cast<int>(figure(col, range));
+  };
+  auto optional_whole = [&](int col, const FigureRange& range) -> std::optional<int> {
     if (Sqlite().column_type(s.get(), col) == SQLITE_NULL) return std::nullopt;
-    return Sqlite().column_int(s.get(), col);
+    return whole(col, range);
   };
   int rc;
   while ((rc = Sqlite().step(s.get())) == SQLITE_ROW) {
     StoredResult r;
+    out_of_range = false;
     r.ended_at = text(0);
     r.front_end = text(1);
     r.language = text(2);
     r.drill = text(3);
-    r.level = Sqlite().column_int(s.get(), 4);
-    r.row = optional_int(5);
+    r.level = whole(4, kCounterRange);
+    r.row = optional_whole(5, kRowRange);
     r.hand = text(6);
-    r.number = Sqlite().column_int(s.get(), 7);
-    r.keys = Sqlite().column_int(s.get(), 8);
-    r.errors = Sqlite().column_int(s.get(), 9);
-    r.success_percent = Sqlite().column_double(s.get(), 10);
-    r.seconds = optional_int(11);
-    r.rate = optional_int(12);
+    r.number = whole(7, kCounterRange);
+    r.keys = whole(8, kKeysRange);
+    r.errors = whole(9, kCounterRange);
+    r.success_percent = figure(10, kSuccessRange);
+    r.seconds = optional_whole(11, kCounterRange);
+    r.rate = optional_whole(12, kRateRange);
+    r.out_of_range = out_of_range;
     results.push_back(std::move(r));
   }
   if (rc != SQLITE_DONE) {
@@ -351,7 +379,9 @@ std::string FormatReport(const std::vector<StoredResult>& results, const ReportO
     out += "\n";
   }
   out += "\"week\" is the average of the last 7 days, " + DayText(week_start) + " to " +
-         DayText(today) + ".\n\n";
+         DayText(today) + ".\n";
+  if (long odd = OutOfRange(results); odd > 0) out += OutOfRangeNote(odd) + ".\n";
+  out += "\n";
 
   // The charts: as many of the last 30 days as the width takes, each day a bar
   // and a gap, as wide as the width allows.
@@ -451,6 +481,8 @@ ProgressOutput ProgressCommand(const std::string& db_path, bool csv, const Repor
   }
   o.out = csv ? FormatCsv(results) : FormatReport(results, options);
   o.err = note_line;
+  // The report says so in its table; the CSV, which a program reads, beside it.
+  if (long odd = OutOfRange(results); csv && odd > 0) o.err += message(OutOfRangeNote(odd));
   if (note_line.empty()) {
     // A full disk takes no note of itself either.
     if (std::optional<std::string> why = NoSpace(db_path))

@@ -167,6 +167,66 @@ TEST(CsvText, FormulasAreDisarmedAndControlsSpelledOut) {
   for (const Case& c : cases) EXPECT_EQ(progress::CsvText(c.in), c.out) << c.in;
 }
 
+// Characters (not bytes) of the longest line.
+std::size_t Widest(const std::string& text) {
+  std::size_t widest = 0, here = 0;
+  for (unsigned char c : text) {
+    if (c == '\n') {
+      widest = std::max(widest, here);
+      here = 0;
+    } else if ((c & 0xC0) != 0x80) {
+      ++here;
+    }
+  }
+  return std::max(widest, here);
+}
+
+// Figures no course could produce: the report and the CSV show them at the
+// nearest it can, keep to their columns and the chart's scale, and say how many
+// rows held such figures.
+TEST_F(ProgressHostileTest, FiguresOutsideTheCoursesRangeAreHeldToItAndTold) {
+  Sql(db, kLooseTable);
+  Sql(db,
+      "INSERT INTO results VALUES (1, '2026-03-15T09:00:00Z', 'terminal', 'English', 'sequence',"
+      " 1, 3, 'R', 1, 30, 2, 93.3, 20, 90);"
+      "INSERT INTO results VALUES (2, '2026-03-15T09:01:00Z', 'terminal', 'English', 'sequence',"
+      " 1, 3, 'R', 2, 30, 2, 1e308, 20, 2147483647);"
+      "INSERT INTO results VALUES (3, '2026-03-14T09:00:00Z', 'terminal', 'English', 'sequence',"
+      " 1, 99, 'R', 3, 9223372036854775807, -5, -1e308, 1e100, -2147483648);"
+      "INSERT INTO results VALUES (4, '2026-03-13T09:00:00Z', 'terminal', 'Hebrew',"
+      " 'text practice', 2, NULL, NULL, 1, 41, 3, 92.7, 25, 98);");
+  progress::ProgressOutput o = progress::ProgressCommand(db, false, Options());
+  ASSERT_EQ(o.exit_code, 0) << o.err;
+  EXPECT_EQ(o.err, "");
+  EXPECT_NE(o.out.find("2 results hold figures the course cannot produce, shown at the nearest "
+                       "it can.\n"),
+            std::string::npos)
+      << o.out;
+  EXPECT_EQ(o.out.find("922337"), std::string::npos) << o.out;
+  EXPECT_EQ(o.out.find("2147483647"), std::string::npos) << o.out;
+  // The table's row, in the order the results ended: first 0 (held at the
+  // bottom), best and latest 15300; success -999% first, 100% best and latest.
+  EXPECT_NE(o.out.find("English sequence           3     0 15300  15300  5130  -999%  100%   100% "
+                       "-269%\n"),
+            std::string::npos)
+      << o.out;
+  EXPECT_LT(Widest(o.out), 80u) << o.out;
+  EXPECT_NE(o.out.find("\n 7700 ┤"), std::string::npos) << o.out;  // the day of 7695
+
+  progress::ProgressOutput csv = progress::ProgressCommand(db, true, Options());
+  EXPECT_EQ(csv.err,
+            "daktilorama: 2 results hold figures the course cannot produce, shown at the nearest "
+            "it can\n");
+  EXPECT_NE(csv.out.find("\r\n2026-03-15T09:01:00Z,terminal,English,sequence,1,3,R,2,30,2,"
+                         "100.00,20,15300\r\n"),
+            std::string::npos)
+      << csv.out;
+  EXPECT_NE(csv.out.find("\r\n2026-03-14T09:00:00Z,terminal,English,sequence,1,4,R,3,255,0,"
+                         "-999.00,32767,0\r\n"),
+            std::string::npos)
+      << csv.out;
+}
+
 // A results table is the program's when it has the program's columns with their
 // types and constraints (a later schema may add columns); any other is refused
 // and the file is left as it was.
