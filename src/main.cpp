@@ -1,4 +1,5 @@
 // Daktilorama: a touch-typing course, in the terminal or in a window of its own.
+#include <signal.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -30,6 +31,25 @@ std::string ExecutableDir() {
   return slash == std::string::npos ? std::string{} : p.substr(0, slash);
 }
 
+// SIGXFSZ ignored while it lives: a write past the file-size limit then fails
+// with EFBIG, which the store takes as any failed write, instead of ending the
+// program (the terminal front end catches the signal as one that stops it).
+class FileSizeSignalIgnored {
+ public:
+  FileSizeSignalIgnored() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &ignore, &saved_);
+  }
+  ~FileSizeSignalIgnored() { ::sigaction(SIGXFSZ, &saved_, nullptr); }
+  FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
+  FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
+
+ private:
+  struct sigaction saved_ {};
+};
+
 // Results kept after the screen that shows them has reached the terminal: the
 // learner sees the row at once, and the database's time is spent behind it.
 class ShownFirst : public dk::ResultStore {
@@ -37,6 +57,7 @@ class ShownFirst : public dk::ResultStore {
   ShownFirst(dk::Platform& platform, dk::ResultStore& store) : platform_(platform), store_(store) {}
   void Record(const dk::Result& result) override {
     platform_.Delay(0);  // shows the console
+    FileSizeSignalIgnored ignored;
     store_.Record(result);
   }
 
@@ -80,6 +101,10 @@ int RunCourse(FrontEnd& platform, const char* name, const dk::CommandLine& cl,
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file-size limit fails a write (the store notes why, the report says so)
+  // rather than killing the program; the terminal front end catches the signal
+  // while it runs, so the store's writes ignore it again (ShownFirst).
+  std::signal(SIGXFSZ, SIG_IGN);
   // The data folder beside the executable (the build folder's data/ for the
   // program built there) or the installed share folder, looked up only when a
   // data file is not in the current directory. A copy of the program elsewhere
@@ -93,7 +118,8 @@ int main(int argc, char** argv) {
   // --help, --version and --progress answer without touching the terminal; an
   // argument not known is refused and the course does not start.
   std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
-  dk::CommandLine cl = dk::ParseCommandLine(args, []() -> const std::vector<std::string>& { return dk::DataDirs(); });
+  dk::CommandLine cl = dk::ParseCommandLine(
+      args, []() -> const std::vector<std::string>& { return dk::DataDirs(); });
   if (cl.action != dk::CommandLine::Action::Run && cl.action != dk::CommandLine::Action::Progress) {
     std::FILE* to = cl.action == dk::CommandLine::Action::Refuse ? stderr : stdout;
     std::fputs(cl.text.c_str(), to);

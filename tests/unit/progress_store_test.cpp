@@ -5,10 +5,9 @@
 // the first schema opens and is brought up to date.
 #include <fcntl.h>
 #include <linux/capability.h>
-#include <sched.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sqlite3.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -35,6 +34,7 @@
 #include "progress/report.hpp"
 #include "progress/store.hpp"
 #include "support/course_fixture.hpp"
+#include "support/system_faults.hpp"
 #include "varbl.hpp"
 
 namespace dk {
@@ -293,16 +293,31 @@ TEST_F(ProgressStoreTest, DefaultPlaceFollowsXdgDataHomeThenHome) {
   const char* old_xdg = std::getenv("XDG_DATA_HOME");
   const char* old_home = std::getenv("HOME");
   std::string saved_xdg = old_xdg ? old_xdg : "", saved_home = old_home ? old_home : "";
+  const passwd* pw = ::getpwuid(::geteuid());
+  ASSERT_TRUE(pw != nullptr && pw->pw_dir[0] == '/') << "no home folder for this user";
+  const std::string system_home = pw->pw_dir;
+  const std::string system_place = system_home + "/.local/share/daktilorama/progress.sqlite";
   struct Case {
     const char* xdg;  // nullptr: unset
     const char* home;
     std::string expected;
+    std::string note;  // for the report
   } cases[] = {
-      {"/x/data", "/home/l", "/x/data/daktilorama/progress.sqlite"},
-      {nullptr, "/home/l", "/home/l/.local/share/daktilorama/progress.sqlite"},
-      {"", "/home/l", "/home/l/.local/share/daktilorama/progress.sqlite"},
-      {"relative/data", "/home/l", "/home/l/.local/share/daktilorama/progress.sqlite"},
-      {nullptr, nullptr, ""},
+      {"/x/data", "/home/l", "/x/data/daktilorama/progress.sqlite", ""},
+      {"/x/data", nullptr, "/x/data/daktilorama/progress.sqlite", ""},
+      {nullptr, "/home/l", "/home/l/.local/share/daktilorama/progress.sqlite", ""},
+      {"", "/home/l", "/home/l/.local/share/daktilorama/progress.sqlite", ""},
+      {"relative/data", "/home/l", "/home/l/.local/share/daktilorama/progress.sqlite",
+       "XDG_DATA_HOME is not an absolute path and is ignored ('relative/data')"},
+      {"relative/data", nullptr, system_place,
+       "XDG_DATA_HOME is not an absolute path and is ignored ('relative/data'); HOME is not set: "
+       "the home folder of the password database, " +
+           system_home + ", is used"},
+      {nullptr, nullptr, system_place,
+       "HOME is not set: the home folder of the password database, " + system_home + ", is used"},
+      {nullptr, "home", system_place,
+       "HOME is not an absolute path ('home'): the home folder of the password database, " +
+           system_home + ", is used"},
   };
   for (const Case& c : cases) {
     if (c.xdg)
@@ -313,7 +328,11 @@ TEST_F(ProgressStoreTest, DefaultPlaceFollowsXdgDataHomeThenHome) {
       setenv("HOME", c.home, 1);
     else
       unsetenv("HOME");
-    EXPECT_EQ(progress::DefaultDatabasePath(), c.expected) << (c.xdg ? c.xdg : "(unset)");
+    SCOPED_TRACE(std::string(c.xdg ? c.xdg : "(unset)") + ", " + (c.home ? c.home : "(unset)"));
+    progress::DefaultPlace place = progress::DefaultDatabasePlace();
+    EXPECT_EQ(place.path, c.expected);
+    EXPECT_EQ(place.note, c.note);
+    EXPECT_EQ(progress::DefaultDatabasePath(), c.expected);
   }
   if (old_xdg)
     setenv("XDG_DATA_HOME", saved_xdg.c_str(), 1);
@@ -464,29 +483,6 @@ TEST_F(ProgressStoreTest, FailuresLeaveTheScreensAndTheFileAndAreReported) {
   }
 }
 
-// Enters a mount namespace of its own (through a user namespace when not root)
-// and mounts a tmpfs of `kib` KiB at `at`; false when the system allows neither.
-bool MountTinyFileSystem(const fs::path& at, int kib) {
-  const uid_t uid = ::geteuid();
-  const gid_t gid = ::getegid();
-  if (::unshare(CLONE_NEWNS) != 0) {
-    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
-    auto write = [](const char* file, const std::string& text) {
-      std::ofstream f(file);
-      f << text;
-      return static_cast<bool>(f.flush());
-    };
-    write("/proc/self/setgroups", "deny");
-    if (!write("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
-        !write("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
-      return false;
-  }
-  if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
-  fs::create_directories(at);
-  std::string options = "size=" + std::to_string(kib) + "k,mode=0700";
-  return ::mount("tmpfs", at.c_str(), "tmpfs", 0, options.c_str()) == 0;
-}
-
 // A real file system that fills up, in a child process with a mount of its own:
 // the database's folder on a tmpfs with room for a few pages; filled to the last
 // byte before the course starts. The screens stay those of a run without a store,
@@ -503,7 +499,7 @@ TEST_F(ProgressStoreTest, AFullFileSystemLeavesTheScreensAndIsReported) {
     // The child never goes back to the test runner.
     try {
       ::close(pipe_fds[0]);
-      if (!MountTinyFileSystem(tiny, 64)) _exit(77);
+      if (!test::MountTinyFileSystem(tiny, 64)) _exit(77);
       {
         // Fill it: a file as large as it takes.
         std::ofstream fill(tiny / "filler", std::ios::binary);
