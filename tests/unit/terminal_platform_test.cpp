@@ -323,7 +323,8 @@ TEST_F(TerminalPlatformTest, KeysComeOutInOrderAsPcKeyBytes) {
       "\x1bOs"
       "\r"
       "\x7f");
-  const uint8_t want[] = {0, 81, 'a', 0x80, '3', 13, 8};
+  // The Hebrew letter as the key it is on (א is on T).
+  const uint8_t want[] = {0, 81, 'a', 't', '3', 13, 8};
   for (uint8_t w : want) {
     EXPECT_EQ(tp_->ReadKey(), w);
     if (w == 0) {
