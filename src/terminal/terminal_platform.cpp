@@ -564,10 +564,16 @@ struct TerminalPlatform::Impl : EventPump {
   void ApplySize() {
     too_small = term_rows < Console::kRows || term_cols < Console::kCols;
     if (too_small) {
-      std::string msg = TooSmallMessage(term_cols, term_rows);
-      msg.resize(std::min(msg.size(), static_cast<std::size_t>(std::max(term_cols - 1, 0))));
+      // In the terminal's own cells, outside the console: the Hebrew line is sent
+      // as it stands on the screen, which the terminal keeps (its reordering was
+      // turned off on the way in). The last column stays unwritten, so nothing wraps.
+      const std::array<std::string, 2> lines = TooSmallLines(term_cols, term_rows, term_cols - 1);
       writer->Clear(Pen{}, pending);
-      pending += msg;
+      pending += lines[0];
+      if (term_rows >= 2) {
+        pending += writer->Caps().cup(1, 0);
+        pending += lines[1];
+      }
       writer->Forget();
       full_rows = ~0u;
       Flush();

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -37,6 +38,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::literals;
+
+// The last line of the message a terminal of cols x rows is shown instead of the
+// course.
+std::string TooSmallShown(int cols, int rows) { return TooSmallLines(cols, rows, cols - 1)[1]; }
 
 double MsSince(Clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
@@ -268,7 +273,7 @@ TEST_F(TerminalPlatformTest, ATooSmallWindowIsAskedToGrowToHoldTheCourse) {
     con_.GotoXY(1, 1);
     con_.Write("drawn");
     const std::string shown =
-        c.rows >= 25 && c.cols >= 80 ? std::string("drawn") : TooSmallMessage(c.cols, c.rows);
+        c.rows >= 25 && c.cols >= 80 ? std::string("drawn") : TooSmallShown(c.cols, c.rows);
     ASSERT_TRUE(AwaitOutput(shown, base));
     std::string o = Output().substr(base);
     std::size_t at = o.find("\x1b[8;");
@@ -791,7 +796,7 @@ TEST_F(TerminalPlatformTest, KeysTypedWhileTheCourseCannotBeShownAreDropped) {
   // Ctrl-C still stops while the window is small.
   SetSize(60, 20);
   kill(getpid(), SIGWINCH);
-  ASSERT_TRUE(AwaitOutput(TooSmallMessage(60, 20)));
+  ASSERT_TRUE(AwaitOutput(TooSmallShown(60, 20)));
   Type("\x03");
   try {
     for (int i = 0; i < 200; ++i) tp_->KeyPressed();
@@ -810,8 +815,17 @@ TEST_F(TerminalPlatformTest, SmallTerminalShowsTheMessageUntilResized) {
   std::size_t base = OutputSize();
   SetSize(60, 20);
   kill(getpid(), SIGWINCH);  // the pseudo-terminal is not ours to signal by itself
-  ASSERT_TRUE(AwaitOutput(TooSmallMessage(60, 20), base));
+  ASSERT_TRUE(AwaitOutput(TooSmallShown(60, 20), base));
   Settle();
+  // Hebrew over English, at the top left of the cleared terminal, Hebrew drawn as
+  // it stands (the terminal's reordering was turned off before anything was drawn).
+  const std::array<std::string, 2> lines = TooSmallLines(60, 20, 59);
+  const std::string o = Output();
+  const std::size_t hebrew = o.find(lines[0], base), english = o.find(lines[1], base);
+  ASSERT_NE(hebrew, std::string::npos);
+  EXPECT_EQ(o.substr(hebrew + lines[0].size(), english - hebrew - lines[0].size()), "\x1b[2;1H")
+      << "the English line starts the next row";
+  EXPECT_LT(o.find(BidiOff(false)), hebrew);
   base = OutputSize();
   SetSize(80, 25);
   kill(getpid(), SIGWINCH);
@@ -863,7 +877,7 @@ TEST_F(TerminalPlatformTest, TheSizeComesFromTheKernelThenTheEnvironmentThenTheT
     terminal.join();
     int rows = c.kernel_rows, cols = c.kernel_cols;
     if (c.answer) std::sscanf(std::strchr(c.answer, '['), "[%d;%dR", &rows, &cols);
-    const std::string shown = c.fits ? std::string("sized") : TooSmallMessage(cols, rows);
+    const std::string shown = c.fits ? std::string("sized") : TooSmallShown(cols, rows);
     ASSERT_TRUE(AwaitOutput(shown, base));
     std::string o = Output().substr(base);
     EXPECT_EQ(o.find(kAskSize) != std::string::npos, c.asks);
