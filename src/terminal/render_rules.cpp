@@ -134,6 +134,33 @@ std::string StripPadding(std::string_view cap) {
   return out;
 }
 
+std::vector<TimedPiece> SplitPadding(std::string_view cap) {
+  std::vector<TimedPiece> pieces(1);
+  for (std::size_t i = 0; i < cap.size(); ++i) {
+    if (cap[i] == '$' && i + 1 < cap.size() && cap[i + 1] == '<') {
+      std::size_t end = cap.find('>', i + 2);
+      if (end != std::string_view::npos) {
+        // $<N>, $<N.M>, with * (per line affected: one here) and / (mandatory).
+        int ms = 0;
+        std::size_t k = i + 2;
+        for (; k < end && cap[k] >= '0' && cap[k] <= '9'; ++k)
+          ms = std::min(ms * 10 + (cap[k] - '0'), 10000);
+        if (k < end && cap[k] == '.' && k + 1 < end && cap[k + 1] > '0' && cap[k + 1] <= '9') ++ms;
+        pieces.back().delay_ms += ms;
+        if (end + 1 < cap.size()) pieces.emplace_back();
+        i = end;
+        continue;
+      }
+    }
+    pieces.back().bytes += cap[i];
+  }
+  // Delays alone send nothing.
+  if (std::all_of(pieces.begin(), pieces.end(),
+                  [](const TimedPiece& p) { return p.bytes.empty(); }))
+    pieces.clear();
+  return pieces;
+}
+
 std::string BidiOff(bool inside_tmux) { return Bidi(kBidiExplicit, inside_tmux); }
 std::string BidiOn(bool inside_tmux) { return Bidi(kBidiImplicit, inside_tmux); }
 

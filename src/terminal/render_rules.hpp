@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dk::term {
 
@@ -91,6 +92,16 @@ std::array<std::string, 2> TooSmallLines(int cols, int rows, int width);
 
 // A terminfo string without its padding delays ($<5>, $<100/>).
 std::string StripPadding(std::string_view cap);
+
+// A terminfo string cut at its padding delays: each piece with the milliseconds
+// to wait after it (whole milliseconds, rounded up). The visual bell is one: xterm's
+// \E[?5h$<100/>\E[?5l turns the screen to reverse video for 100 ms.
+struct TimedPiece {
+  std::string bytes;
+  int delay_ms = 0;
+  bool operator==(const TimedPiece&) const = default;
+};
+std::vector<TimedPiece> SplitPadding(std::string_view cap);
 
 // Turns the terminal's own right-to-left reordering off (cells stay where they
 // are written) or back on; inside tmux also in the passthrough form for the

@@ -678,6 +678,66 @@ TEST_F(TerminalPlatformTest, NoSoundLibraryBeforeTheFirstTone) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// --visual-bell: the error tone flashes the screen with the terminal's flash
+// string (xterm's: reverse video, 100 ms, normal video), with its delay kept;
+// another tone does not flash, nor does anything without the option.
+TEST_F(TerminalPlatformTest, TheErrorToneFlashesTheScreenOnlyWithTheVisualBell) {
+  const std::string saved_driver = Env("SDL_AUDIODRIVER");
+  const bool had_driver = getenv("SDL_AUDIODRIVER") != nullptr;
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const std::string on = "\x1b[?5h", off = "\x1b[?5l";
+  auto count = [](const std::string& s, const std::string& what) {
+    int n = 0;
+    for (std::size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+    return n;
+  };
+  Begin();
+  tp_->Sound(kErrorToneHz);
+  tp_->Delay(150);
+  tp_->NoSound();
+  Settle();
+  EXPECT_EQ(count(Output(), on), 0) << "flashed without the option";
+
+  tp_->SetVisualBell(true);
+  tp_->Sound(300);
+  tp_->Delay(150);
+  tp_->NoSound();
+  Settle();
+  EXPECT_EQ(count(Output(), on), 0) << "a tone that is not the error tone flashed";
+
+  // The error tone as the course sounds it: two tones of 200 ms, each flashing.
+  std::size_t base = OutputSize();
+  for (int tone = 1; tone <= 2; ++tone) {
+    SCOPED_TRACE("tone " + std::to_string(tone));
+    tp_->Sound(kErrorToneHz);
+    tp_->Delay(20);
+    Settle();  // no waits of the platform meanwhile: it sends nothing
+    EXPECT_EQ(count(Output().substr(base), on), tone) << "no reverse video as the tone starts";
+    EXPECT_EQ(count(Output().substr(base), off), tone - 1) << "the flash ended before its 100 ms";
+    tp_->Delay(180);
+    tp_->NoSound();
+    Settle();
+    EXPECT_EQ(count(Output().substr(base), off), tone) << "the screen stayed in reverse video";
+  }
+  EXPECT_LT(Output().find(on, base), Output().find(off, base));
+
+  // Given back in the middle of a flash: normal video first.
+  base = OutputSize();
+  tp_->Sound(kErrorToneHz);
+  tp_->Restore();
+  Settle();
+  const std::string end = Output().substr(base);
+  ASSERT_NE(end.find(off), std::string::npos) << "left in reverse video";
+  EXPECT_LT(end.find(on), end.find(off));
+  EXPECT_LT(end.find(off), end.find("\x1b[?1049l")) << "normal video after leaving the screen";
+
+  if (had_driver) {
+    setenv("SDL_AUDIODRIVER", saved_driver.c_str(), 1);
+  } else {
+    unsetenv("SDL_AUDIODRIVER");
+  }
+}
+
 TEST_F(TerminalPlatformTest, TerminalModesAndHandlersAreGivenBack) {
   struct sigaction old_term {};
   sigaction(SIGTERM, nullptr, &old_term);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <vector>
 
 #include "console/bidi.hpp"
 #include "console/console.hpp"
@@ -284,6 +285,23 @@ TEST(TerminalRenderRulesTest, StripPadding) {
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(StripPadding(c.cap), c.want) << c.cap;
+}
+
+TEST(TerminalRenderRulesTest, SplitPaddingKeepsTheDelays) {
+  struct Case {
+    const char* cap;
+    std::vector<TimedPiece> want;
+  } cases[] = {
+      {"\x1b[?5h$<100/>\x1b[?5l", {{"\x1b[?5h", 100}, {"\x1b[?5l", 0}}},  // xterm's flash
+      {"\x1b[?5h$<200/>\x1b[?5l", {{"\x1b[?5h", 200}, {"\x1b[?5l", 0}}},  // the Linux console's
+      {"\x1bg", {{"\x1bg", 0}}},                                          // screen's and tmux's
+      {"a$<2.5*>b$<1>c", {{"a", 3}, {"b", 1}, {"c", 0}}},
+      {"\x1b[H\x1b[J$<50>", {{"\x1b[H\x1b[J", 50}}},
+      {"cost $5 $<unclosed", {{"cost $5 $<unclosed", 0}}},
+      {"$<5*>", {}},
+      {"", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SplitPadding(c.cap), c.want) << c.cap;
 }
 
 TEST(TerminalRenderRulesTest, BidiModeStrings) {
