@@ -20,10 +20,12 @@
 //   mouse report.
 // - Modifiers (Shift, Ctrl, Alt in CSI 1;5A and the like) are ignored: a modified
 //   key gives the plain key's scan code.
-// - UTF-8: a character of code page 862 gives its byte, any other character
-//   kUnmappedKey; every invalid or cut-off piece of UTF-8 gives one kUnmappedKey and
-//   the byte after it is decoded anew. Bytes 0x80-0x9A, which no UTF-8 character
-//   starts with, are Hebrew letters from a terminal that sends code page 862.
+// - UTF-8: a character of code page 862 gives its byte (a Hebrew letter its key,
+//   below), any other character kUnmappedKey; every invalid or cut-off piece of
+//   UTF-8 gives one kUnmappedKey and the byte after it is decoded anew. Bytes
+//   0x80-0x9A, which no UTF-8 character starts with, are Hebrew letters from a
+//   terminal that sends code page 862, except right after a broken piece of
+//   UTF-8, whose rest they are.
 // - Keys by their place: a terminal sends what the desktop's keyboard layout makes
 //   of a key, and the course wants the key. A Hebrew letter gives the character of
 //   its key on a US keyboard, unshifted (ש is 'a', ת ',', ץ '.', ף ';'); shifted,
