@@ -14,7 +14,7 @@ web=0
 web_packages=(emscripten node-acorn dpkg-dev)
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(tmux python3 clang libclang-rt-dev valgrind desktop-file-utils groff-base man-db file
-            xvfb xdotool imagemagick x11-utils)
+            xvfb xdotool imagemagick x11-utils xkb-data)
   packages+=("${web_packages[@]}" chromium chromium-driver python3-selenium)
   web=1
 elif [[ "${1:-}" == "--web" ]]; then

@@ -147,5 +147,6 @@ int main(int argc, char** argv) {
     return RunCourse(window, "window", cl, progress_db);
   }
   dk::term::TerminalPlatform terminal(dk::CON());
+  terminal.SetVisualBell(cl.visual_bell);
   return RunCourse(terminal, "terminal", cl, progress_db);
 }

@@ -25,8 +25,8 @@ void FillOne(std::array<PString<1>, 52>& vec, std::string_view letters, char key
 }  // namespace
 
 void FillLegendVectors() {
-  FillOne(LTRVEC, kEnglishLetters, '`', '\'');
-  FillOne(HLTRVEC, kHebrewLetters, ';', ',');
+  FillOne(LTRVEC, kEnglishLetters, kEnglishGraveKey, kEnglishQuoteKey);
+  FillOne(HLTRVEC, kHebrewLetters, kHebrewGraveKey, kHebrewQuoteKey);
 }
 
 uint8_t HebrewOfKey(uint8_t key) {

@@ -5,15 +5,13 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/cp862.hpp"
+#include "machine/layouts.hpp"
 
 namespace dk {
 
-// The legends of the three letter rows (legend indexes 11 to 40), left to right,
-// in each layout: the one table the vectors and the keyboard picture are made of.
-inline constexpr std::string_view kEnglishLetters = "QWERTYUIOPASDFGHJKL;ZXCVBNM,./";
-inline constexpr std::string_view kHebrewLetters = "/'קראטוןםפשדגכעיחלךףזסבהנמצתץ."_cp;
-static_assert(kEnglishLetters.size() == 30 && kHebrewLetters.size() == 30);
+// The legends of the letter rows and of the keys 46 and 50 in each layout are
+// machine/layouts.hpp's kEnglishLetters, kHebrewLetters and the grave and
+// apostrophe keys' signs.
 
 // FillLegendVectors: fills LTRVEC and HLTRVEC; uses the shared counter I and
 // leaves it at 9.

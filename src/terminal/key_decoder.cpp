@@ -3,10 +3,13 @@
 // mode, rxvt's shifted forms, the Linux console's Esc [ [ A for F1) and UTF-8.
 #include "terminal/key_decoder.hpp"
 
+#include <algorithm>
+#include <array>
 #include <string_view>
 
 #include "console/cp862.hpp"
 #include "console/utf8.hpp"
+#include "machine/layouts.hpp"
 
 namespace dk::term {
 
@@ -95,11 +98,6 @@ uint8_t LetterKey(uint8_t f) {
 // 16..25, A..L 30..38, Z..M 44..50.
 constexpr std::string_view kLetterRows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
 constexpr uint8_t kLetterRowScan[] = {scan::kAltQ, scan::kAltA, scan::kAltZ};
-// The Hebrew letters (code page 862) on the same keys in the standard Hebrew
-// layout; '.' marks a key whose Hebrew character is no letter.
-constexpr std::string_view kHebrewRows[] = {"..\x97\x98\x80\x88\x85\x8F\x8D\x94",
-                                            "\x99\x83\x82\x8B\x92\x89\x87\x8C\x8A",
-                                            "\x86\x91\x81\x84\x90\x8E\x96"};
 
 // The scan code a PC gives for Alt with the key of letter or digit c; 0 for a
 // key whose Alt combination gives nothing. Shift does not change it.
@@ -107,7 +105,7 @@ uint8_t AltScan(uint8_t c) {
   if (c >= 'a' && c <= 'z') c = static_cast<uint8_t>(c - 'a' + 'A');
   for (int r = 0; r < 3; ++r) {
     std::size_t k = kLetterRows[r].find(static_cast<char>(c));
-    if (c != '.' && k != std::string_view::npos) return static_cast<uint8_t>(kLetterRowScan[r] + k);
+    if (k != std::string_view::npos) return static_cast<uint8_t>(kLetterRowScan[r] + k);
   }
   // The digit row, shifted or not (US layout): 1..9, 0, -, = are 120..131.
   constexpr std::string_view kDigits = "1234567890-=", kShifted = "!@#$%^&*()_+";
@@ -116,17 +114,60 @@ uint8_t AltScan(uint8_t c) {
   return k == std::string_view::npos ? 0 : static_cast<uint8_t>(scan::kAlt1 + k);
 }
 
-// The same for a character typed in the Hebrew layout (code page 862 byte).
-uint8_t AltScanHebrew(int pc) {
-  if (pc < 0x80 || pc > 0x9A) return 0;
-  for (int r = 0; r < 3; ++r) {
-    std::size_t k = kHebrewRows[r].find(static_cast<char>(pc));
-    if (k != std::string_view::npos) return static_cast<uint8_t>(kLetterRowScan[r] + k);
-  }
-  return 0;
+constexpr uint8_t kFirstHebrew = 0x80, kLastHebrew = 0x9A;  // code page 862's letters
+
+constexpr uint8_t Lower(char c) {
+  return static_cast<uint8_t>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
 }
 
+// Of each Hebrew letter (by its code page 862 byte), the character of its key on
+// a US keyboard, unshifted: ש is on A and gives 'a', ת on the comma key.
+constexpr std::array<uint8_t, kLastHebrew - kFirstHebrew + 1> kKeyOfLetter = [] {
+  std::array<uint8_t, kLastHebrew - kFirstHebrew + 1> t{};
+  for (std::size_t k = 0; k < kHebrewLetters.size(); ++k) {
+    const auto h = static_cast<uint8_t>(kHebrewLetters[k]);
+    if (h >= kFirstHebrew && h <= kLastHebrew) t[h - kFirstHebrew] = Lower(kEnglishLetters[k]);
+  }
+  return t;
+}();
+static_assert(std::find(kKeyOfLetter.begin(), kKeyOfLetter.end(), 0) == kKeyOfLetter.end(),
+              "every Hebrew letter is on a key");
+
+// The signs the Hebrew layout puts on other keys than a US keyboard, as the US
+// character of the key they are on (0: a sign in its US place): those on letter
+// keys and on the grave and apostrophe keys, from the keyboard's table, and the
+// brackets, which the Hebrew layout mirrors: its ( is on the key of ), its [ on
+// that of ], and so on.
+constexpr std::array<uint8_t, 128> kKeyOfSign = [] {
+  std::array<uint8_t, 128> t{};
+  for (std::size_t k = 0; k < kHebrewLetters.size(); ++k) {
+    const auto h = static_cast<uint8_t>(kHebrewLetters[k]);
+    if (h < 0x80 && h != Lower(kEnglishLetters[k])) t[h] = Lower(kEnglishLetters[k]);
+  }
+  t[static_cast<uint8_t>(kHebrewGraveKey)] = static_cast<uint8_t>(kEnglishGraveKey);
+  t[static_cast<uint8_t>(kHebrewQuoteKey)] = static_cast<uint8_t>(kEnglishQuoteKey);
+  constexpr std::string_view kMirrored = "()[]{}<>";
+  for (std::size_t k = 0; k < kMirrored.size(); k += 2) {
+    t[static_cast<uint8_t>(kMirrored[k])] = static_cast<uint8_t>(kMirrored[k + 1]);
+    t[static_cast<uint8_t>(kMirrored[k + 1])] = static_cast<uint8_t>(kMirrored[k]);
+  }
+  return t;
+}();
+
 }  // namespace
+
+[[gnu::hot]] uint8_t KeyDecoder::ByPlace(uint8_t c) {
+  if (c >= kFirstHebrew && c <= kLastHebrew) {
+    hebrew_ = true;
+    return kKeyOfLetter[c - kFirstHebrew];
+  }
+  if (c >= 'a' && c <= 'z') {
+    hebrew_ = false;
+  } else if (hebrew_ && c < 0x80 && kKeyOfSign[c] != 0) {
+    return kKeyOfSign[c];
+  }
+  return c;
+}
 
 [[gnu::hot]] void KeyDecoder::Feed(std::string_view bytes, int64_t now_ms, std::string& keys) {
   if (bytes.empty()) return;
@@ -151,6 +192,7 @@ void KeyDecoder::Abandon(std::string& keys) {
       if (alt_) keys.push_back(static_cast<char>(key::kEsc));
       alt_ = false;
       keys.push_back(static_cast<char>(kUnmappedKey));
+      broken_ = true;
       break;
     case State::kMouse:
     case State::kSkip:
@@ -195,6 +237,10 @@ void KeyDecoder::Abandon(std::string& keys) {
         Reset();
         keys.push_back(static_cast<char>(key::kEsc));
         Ground(b, keys);
+      } else if (b >= kFirstHebrew && b <= kLastHebrew) {
+        // Alt with a Hebrew letter from a terminal that sends code page 862.
+        Reset();
+        if (uint8_t scan = AltScan(ByPlace(b)); scan != 0) Extended(keys, scan);
       } else if (b >= 0x80) {
         // Alt with a character beyond ASCII (a Hebrew letter): decided when it
         // is whole.
@@ -209,7 +255,7 @@ void KeyDecoder::Abandon(std::string& keys) {
         Reset();
         if (b == ' ') {
           keys.push_back(' ');
-        } else if (uint8_t scan = AltScan(b); scan != 0) {
+        } else if (uint8_t scan = AltScan(ByPlace(b)); scan != 0) {
           Extended(keys, scan);
         }
       }
@@ -285,6 +331,7 @@ void KeyDecoder::Abandon(std::string& keys) {
 }
 
 [[gnu::hot]] void KeyDecoder::Ground(uint8_t b, std::string& keys) {
+  if (b < 0x80 || b > 0xBF) broken_ = false;
   if (b < 0x80) {
     switch (b) {
       case key::kEsc:
@@ -306,14 +353,21 @@ void KeyDecoder::Abandon(std::string& keys) {
         keys.push_back(8);
         return;
       default:
-        keys.push_back(static_cast<char>(b));
+        keys.push_back(static_cast<char>(ByPlace(b)));
         return;
     }
+  }
+  // A Hebrew letter from a terminal that sends code page 862: no UTF-8 character
+  // starts with these bytes. Right after a broken UTF-8 piece they are its rest.
+  if (b <= kLastHebrew && !broken_) {
+    keys.push_back(static_cast<char>(ByPlace(b)));
+    return;
   }
   // The first byte of a UTF-8 character, with the range its next byte must be in.
   const Utf8Lead lead = Utf8LeadOf(b);
   if (lead.extra <= 0) {
     keys.push_back(static_cast<char>(kUnmappedKey));  // a byte no character starts with
+    broken_ = true;
     return;
   }
   need_ = lead.extra;
@@ -337,7 +391,10 @@ void KeyDecoder::Utf8(uint8_t b, std::string& keys) {
   Reset();
   if (alt_) {
     alt_ = false;
-    if (uint8_t scan = AltScanHebrew(UnicodeToCp862(cp_)); scan != 0) Extended(keys, scan);
+    const int pc = UnicodeToCp862(cp_);
+    if (pc >= kFirstHebrew && pc <= kLastHebrew)
+      if (uint8_t scan = AltScan(ByPlace(static_cast<uint8_t>(pc))); scan != 0)
+        Extended(keys, scan);
     return;
   }
   // A character whose PC glyph sits at a control position (a pasted arrow "←" is
@@ -345,7 +402,8 @@ void KeyDecoder::Utf8(uint8_t b, std::string& keys) {
   // code page.
   int pc = UnicodeToCp862(cp_);
   bool control = pc >= 0 && (pc < 0x20 || pc == 0x7F);
-  keys.push_back(static_cast<char>(pc < 0 || control ? kUnmappedKey : static_cast<uint8_t>(pc)));
+  keys.push_back(
+      static_cast<char>(pc < 0 || control ? kUnmappedKey : ByPlace(static_cast<uint8_t>(pc))));
 }
 
 void KeyDecoder::DispatchCsi(uint8_t f, std::string& keys) {

@@ -20,9 +20,21 @@
 //   mouse report.
 // - Modifiers (Shift, Ctrl, Alt in CSI 1;5A and the like) are ignored: a modified
 //   key gives the plain key's scan code.
-// - UTF-8: a character of code page 862 gives its byte, any other character
-//   kUnmappedKey; every invalid or cut-off piece of UTF-8 gives one kUnmappedKey and
-//   the byte after it is decoded anew.
+// - UTF-8: a character of code page 862 gives its byte (a Hebrew letter its key,
+//   below), any other character kUnmappedKey; every invalid or cut-off piece of
+//   UTF-8 gives one kUnmappedKey and the byte after it is decoded anew. Bytes
+//   0x80-0x9A, which no UTF-8 character starts with, are Hebrew letters from a
+//   terminal that sends code page 862, except right after a broken piece of
+//   UTF-8, whose rest they are.
+// - Keys by their place: a terminal sends what the desktop's keyboard layout makes
+//   of a key, and the course wants the key. A Hebrew letter gives the character of
+//   its key on a US keyboard, unshifted (ש is 'a', ת ',', ץ '.', ף ';'); shifted,
+//   the Hebrew layout gives what a US keyboard gives. Its signs that stand on other
+//   keys (/ on Q, ' on W, ; on the grave key, . on /, , on the apostrophe key, and
+//   the mirrored ( ) [ ] { } < >) give their key's US character too, but only while
+//   the layout is known to be Hebrew: from a Hebrew letter until the next
+//   lower-case Latin letter (with Shift both layouts give capitals). Until the
+//   first Hebrew letter signs are taken as they come.
 // - Enter (13 or 10) gives 13, Backspace (127 or 8) gives 8; Ctrl-@ (byte 0) gives
 //   0 and 3 as on a PC, so a lone 0 never reaches the key queue. Ctrl-C (3) raises
 //   the interrupt flag instead of giving a key.
@@ -66,6 +78,9 @@ class KeyDecoder {
   void Byte(uint8_t b, std::string& keys);
   void Ground(uint8_t b, std::string& keys);
   void Utf8(uint8_t b, std::string& keys);
+  // A typed character (code page 862) as the US character of its key; notes what
+  // it tells of the layout.
+  uint8_t ByPlace(uint8_t c);
   // Gives up an unfinished sequence: its bytes become keys (see the decisions above).
   void Abandon(std::string& keys);
   void DispatchCsi(uint8_t final_byte, std::string& keys);
@@ -84,7 +99,9 @@ class KeyDecoder {
   uint8_t lo_ = 0x80, hi_ = 0xBF;  // allowed range of the next continuation byte
   int mouse_left_ = 0;
   bool interrupt_ = false;
-  bool alt_ = false;  // the UTF-8 character in progress came right after an Esc
+  bool alt_ = false;     // the UTF-8 character in progress came right after an Esc
+  bool hebrew_ = false;  // the keyboard's layout is known to be Hebrew
+  bool broken_ = false;  // the last byte was part of a broken UTF-8 piece
 };
 
 }  // namespace dk::term

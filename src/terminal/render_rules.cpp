@@ -1,6 +1,8 @@
 // Colour modes, cell pens and the control strings of the terminal front end.
 #include "terminal/render_rules.hpp"
 
+#include <algorithm>
+
 #include "console/console.hpp"
 #include "console/cp862.hpp"
 
@@ -98,9 +100,23 @@ Glyph CellGlyph(uint8_t ch, uint8_t attr, bool blink_off, ColourMode mode) {
   return g;
 }
 
-std::string TooSmallMessage(int cols, int rows) {
-  return "Please make the terminal at least 80x25; it is " + std::to_string(cols) + "x" +
-         std::to_string(rows) + " now.";
+TooSmallText TooSmallMessage(int cols, int rows) {
+  const std::string now = std::to_string(cols) + "x" + std::to_string(rows);
+  TooSmallText t;
+  // "Enlarge the terminal to 80x25 at least (now 60x20)", right to left.
+  t.hebrew = std::string("("_cp) + now + std::string(" תעכ) תוחפל 80x25-ל ףוסמה תא ולידגה"_cp);
+  t.english = "Make the terminal 80x25 or larger (now " + now + ").";
+  return t;
+}
+
+std::array<std::string, 2> TooSmallLines(int cols, int rows, int width) {
+  const TooSmallText t = TooSmallMessage(cols, rows);
+  const std::size_t w = static_cast<std::size_t>(std::max(width, 0));
+  const std::size_t block = std::min(std::max(t.hebrew.size(), t.english.size()), w);
+  std::string hebrew = t.hebrew.size() > block
+                           ? t.hebrew.substr(t.hebrew.size() - block)
+                           : std::string(block - t.hebrew.size(), ' ') + t.hebrew;
+  return {Cp862ToUtf8(hebrew), t.english.substr(0, block)};
 }
 
 std::string StripPadding(std::string_view cap) {
@@ -116,6 +132,33 @@ std::string StripPadding(std::string_view cap) {
     out += cap[i];
   }
   return out;
+}
+
+std::vector<TimedPiece> SplitPadding(std::string_view cap) {
+  std::vector<TimedPiece> pieces(1);
+  for (std::size_t i = 0; i < cap.size(); ++i) {
+    if (cap[i] == '$' && i + 1 < cap.size() && cap[i + 1] == '<') {
+      std::size_t end = cap.find('>', i + 2);
+      if (end != std::string_view::npos) {
+        // $<N>, $<N.M>, with * (per line affected: one here) and / (mandatory).
+        int ms = 0;
+        std::size_t k = i + 2;
+        for (; k < end && cap[k] >= '0' && cap[k] <= '9'; ++k)
+          ms = std::min(ms * 10 + (cap[k] - '0'), 10000);
+        if (k < end && cap[k] == '.' && k + 1 < end && cap[k + 1] > '0' && cap[k + 1] <= '9') ++ms;
+        pieces.back().delay_ms += ms;
+        if (end + 1 < cap.size()) pieces.emplace_back();
+        i = end;
+        continue;
+      }
+    }
+    pieces.back().bytes += cap[i];
+  }
+  // Delays alone send nothing.
+  if (std::all_of(pieces.begin(), pieces.end(),
+                  [](const TimedPiece& p) { return p.bytes.empty(); }))
+    pieces.clear();
+  return pieces;
 }
 
 std::string BidiOff(bool inside_tmux) { return Bidi(kBidiExplicit, inside_tmux); }

@@ -4,9 +4,11 @@
 // that is too small, and the control strings sent around the screen.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dk::term {
 
@@ -75,11 +77,31 @@ constexpr int64_t NextBlinkChange(int64_t ms) {
   return (ms / kBlinkHalfPeriodMs + 1) * kBlinkHalfPeriodMs;
 }
 
-// The one line shown while the terminal is smaller than 80x25.
-std::string TooSmallMessage(int cols, int rows);
+// The message shown while the terminal (cols x rows) is smaller than 80x25: a
+// Hebrew line (code page 862, in visual order as it stands on the screen) over an
+// English one, each naming the size needed and the size there is.
+struct TooSmallText {
+  std::string hebrew, english;
+};
+TooSmallText TooSmallMessage(int cols, int rows);
+// The two lines as the terminal shows them (UTF-8), in `width` cells: a block as
+// wide as the longer line, the Hebrew right-aligned in it. A line too long for
+// the width keeps the end it is read from: the Hebrew its right, the English its
+// left.
+std::array<std::string, 2> TooSmallLines(int cols, int rows, int width);
 
 // A terminfo string without its padding delays ($<5>, $<100/>).
 std::string StripPadding(std::string_view cap);
+
+// A terminfo string cut at its padding delays: each piece with the milliseconds
+// to wait after it (whole milliseconds, rounded up). The visual bell is one: xterm's
+// \E[?5h$<100/>\E[?5l turns the screen to reverse video for 100 ms.
+struct TimedPiece {
+  std::string bytes;
+  int delay_ms = 0;
+  bool operator==(const TimedPiece&) const = default;
+};
+std::vector<TimedPiece> SplitPadding(std::string_view cap);
 
 // Turns the terminal's own right-to-left reordering off (cells stay where they
 // are written) or back on; inside tmux also in the passthrough form for the

@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "console/cp862.hpp"
 #include "machine/crt.hpp"
@@ -172,6 +173,13 @@ struct TerminalPlatform::Impl : EventPump {
   std::string pending;
   // Bytes read while asking the terminal for its size that were not its answer.
   std::string early_input;
+  // The visual bell: the terminal's flash string, its pieces sent with their delays
+  // kept by the pump; flash_next is the next piece to send (flash.size(): none
+  // waits), at flash_due_ns.
+  bool visual_bell = false;
+  std::vector<TimedPiece> flash;
+  std::size_t flash_next = 0;
+  int64_t flash_due_ns = -1;
 
   Impl(Console& c) : con(c) {}
 
@@ -243,6 +251,8 @@ struct TerminalPlatform::Impl : EventPump {
       }
     }
     writer = std::make_unique<ScreenWriter>(std::move(info.caps));
+    flash = std::move(info.flash);
+    flash_next = flash.size();
 
     // Raw bytes, one at a time, no translation of CR, no flow control, and output
     // sent as it is (a line feed only moves down).
@@ -346,6 +356,7 @@ struct TerminalPlatform::Impl : EventPump {
     sounding_hz = 0;
     g_crash.active = 0;
     if (Alive()) {
+      FinishFlash();
       WriteAll(Exit());
       ::tcsetattr(in_fd, TCSADRAIN, &saved);
     }
@@ -434,6 +445,7 @@ struct TerminalPlatform::Impl : EventPump {
     g_wake_write = -1;
 
     bool alive = !gone && Alive();
+    if (alive) FinishFlash();
     if (alive) WriteAll(Exit());
     if (alive) ::tcsetattr(in_fd, TCSADRAIN, &saved);
     for (int* fd : {&wake_read, &wake_write, &tty_fd}) {
@@ -564,10 +576,16 @@ struct TerminalPlatform::Impl : EventPump {
   void ApplySize() {
     too_small = term_rows < Console::kRows || term_cols < Console::kCols;
     if (too_small) {
-      std::string msg = TooSmallMessage(term_cols, term_rows);
-      msg.resize(std::min(msg.size(), static_cast<std::size_t>(std::max(term_cols - 1, 0))));
+      // In the terminal's own cells, outside the console: the Hebrew line is sent
+      // as it stands on the screen, which the terminal keeps (its reordering was
+      // turned off on the way in). The last column stays unwritten, so nothing wraps.
+      const std::array<std::string, 2> lines = TooSmallLines(term_cols, term_rows, term_cols - 1);
       writer->Clear(Pen{}, pending);
-      pending += msg;
+      pending += lines[0];
+      if (term_rows >= 2) {
+        pending += writer->Caps().cup(1, 0);
+        pending += lines[1];
+      }
       writer->Forget();
       full_rows = ~0u;
       Flush();
@@ -586,6 +604,34 @@ struct TerminalPlatform::Impl : EventPump {
       term_cols = ws.ws_col;
     }
     ApplySize();
+  }
+
+  // -- the visual bell -----------------------------------------------------
+
+  // Flashes the screen; a flash still under way is ended first.
+  void Flash() {
+    if (!started || gone || flash.empty()) return;
+    FinishFlash();
+    SendFlashPiece(0, MonotonicNs());
+  }
+
+  void SendFlashPiece(std::size_t k, int64_t now_ns) {
+    pending += flash[k].bytes;
+    Flush();
+    flash_next = k + 1;
+    flash_due_ns = now_ns + static_cast<int64_t>(flash[k].delay_ms) * 1000000;
+  }
+
+  // Sends the pieces of the flash that are due at now_ns.
+  void FlashStep(int64_t now_ns) {
+    while (flash_next < flash.size() && now_ns >= flash_due_ns) SendFlashPiece(flash_next, now_ns);
+  }
+
+  // Sends what is left of a flash at once (the screen is not left in reverse video).
+  void FinishFlash() {
+    if (flash_next >= flash.size()) return;
+    for (; flash_next < flash.size(); ++flash_next) pending += flash[flash_next].bytes;
+    Flush();
   }
 
   // -- waiting and reading ------------------------------------------------
@@ -639,6 +685,7 @@ struct TerminalPlatform::Impl : EventPump {
       decoder.Tick(now / 1000000, typed);
       Enqueue(typed, now / 1000000);
       UpdateTone(now / 1000000);
+      if (flash_next < flash.size()) FlashStep(now);
       if (until_key && !keys.Empty()) return;
       if (until_ns >= 0 && now >= until_ns && looked) return;
 
@@ -649,6 +696,7 @@ struct TerminalPlatform::Impl : EventPump {
       if (decoder.Pending()) earlier(decoder.DeadlineMs() * 1000000);
       if (blink_rows != 0 && !too_small) earlier(NextBlinkChange(now / 1000000) * 1000000);
       if (Beeping()) earlier(keys.BeepUntilMs() * 1000000);
+      if (flash_next < flash.size()) earlier(flash_due_ns);
 
       struct pollfd fds[2] = {{in_fd, POLLIN, 0}, {wake_read, POLLIN, 0}};
       struct timespec ts {};
@@ -699,6 +747,13 @@ void TerminalPlatform::Bell() {
   impl_->Start();
   if (!impl_->gone) impl_->WriteAll("\a");
 }
+
+void TerminalPlatform::Sound(int hz) {
+  PumpedPlatform::Sound(hz);
+  if (impl_->visual_bell && hz == kErrorToneHz) impl_->Flash();
+}
+
+void TerminalPlatform::SetVisualBell(bool on) { impl_->visual_bell = on; }
 
 void TerminalPlatform::Restore() { impl_->Restore(); }
 

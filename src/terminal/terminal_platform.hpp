@@ -10,6 +10,10 @@
 
 namespace dk::term {
 
+// The pitch of the course's error tone (two 150 Hz tones at a wrong key), the only
+// tone it sounds at that pitch.
+inline constexpr int kErrorToneHz = 150;
+
 // The terminal is taken over lazily, at the first key read, delay or tone, so a
 // program that stops at once never flashes a screen. One TerminalPlatform at a
 // time holds the terminal (its signal handlers are process-wide).
@@ -24,6 +28,13 @@ class TerminalPlatform : public PumpedPlatform {
   TerminalPlatform& operator=(const TerminalPlatform&) = delete;
 
   void Bell() override;
+  // A tone; with the visual bell on, the course's error tone also flashes the
+  // terminal's screen.
+  void Sound(int hz) override;
+
+  // --visual-bell: the error tone flashes the terminal (its terminfo flash
+  // string, which xterm and the Linux console show as a moment of reverse video).
+  void SetVisualBell(bool on);
 
   // Puts the terminal back as it was (idempotent): screen, cursor, colours, bidi
   // mode, terminal modes, signal handlers; stops the tone. Called by main() before

@@ -13,11 +13,15 @@ namespace dk::term {
 
 namespace {
 
-std::string Cap(const char* name) {
+// A string capability as the database has it, padding included; empty when the
+// terminal has none.
+std::string RawCap(const char* name) {
   char* s = ::tigetstr(const_cast<char*>(name));
   if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};
-  return StripPadding(s);
+  return s;
 }
+
+std::string Cap(const char* name) { return StripPadding(RawCap(name)); }
 
 bool Flag(const char* name) { return ::tigetflag(const_cast<char*>(name)) > 0; }
 
@@ -88,6 +92,7 @@ bool LoadTermInfo(int fd, TermInfo& info, std::string& error) {
   info.cnorm = Cap("cnorm");
   info.sgr0 = caps.sgr0;
   info.op = Cap("op");
+  info.flash = SplitPadding(RawCap("flash"));
   info.rows = Number("lines");
   info.cols = Number("cols");
   info.caps = caps;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "terminal/render_rules.hpp"
 #include "terminal/screen_writer.hpp"
@@ -14,7 +15,8 @@ struct TermInfo {
   TermCaps caps;
   ColourMode mode = ColourMode::kMono;
   std::string smcup, rmcup, cnorm, rmam, smam, sgr0, op;
-  int rows = 0, cols = 0;  // the size the database gives, for a terminal that tells none
+  std::vector<TimedPiece> flash;  // the visual bell, with its delays; empty: none
+  int rows = 0, cols = 0;         // the size the database gives, for a terminal that tells none
 };
 
 // Reads the description of $TERM for the terminal on fd. False, with the reason in

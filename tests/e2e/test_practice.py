@@ -14,8 +14,9 @@ PROMPT_MARK = "ליגרת רפסמ שקה"        # "press the exercise number",
 DRILL_MARK = ":תויתואה םע ףצר לוגרת"   # the drill's title box
 END_MARK = ":סמ לוגרת םויס"             # "end of exercise no."
 
-# Hebrew characters and the Latin keys that carry them (the Hebrew course is
-# typed with the keyboard in its Latin mode).
+# Hebrew characters and the Latin keys that carry them: the Hebrew course typed
+# with the keyboard in its Latin layout (test_israeli_layout.py types the Hebrew
+# layout).
 HEBREW_KEYS = dict(zip("/'קראטוןםפשדגכעיחלךףזסבהנמצתץ.;,",
                        "qwertyuiopasdfghjkl;zxcvbnm,./`'"))
 

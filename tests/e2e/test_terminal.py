@@ -1,13 +1,17 @@
 """The program in a real terminal (tmux): the menu on the screen, exits and
-their exit codes, Esc, resizing, and the terminal given back on every way out."""
+their exit codes, Esc, resizing, the visual bell, and the terminal given back on
+every way out."""
 
 import os
+import shlex
 import shutil
 import signal
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import course_states  # noqa: E402
 import tmuxlib  # noqa: E402
 
 GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden")
@@ -188,6 +192,40 @@ def test_terminal_going_away_ends_the_program(env):
     assert s.hang_up() == (None, signal.SIGHUP)
     assert_nothing_written(s.cwd, env.data)
 
+
+def wrong_key_output(env, args, term):
+    """What the program sends to its terminal from the key-location drill on, where
+    one wrong key (Enter) is typed, then Esc, which the drill reads after the error
+    tone."""
+    fd, log = tempfile.mkstemp(prefix="dk-pane-")
+    os.close(fd)
+    try:
+        with env.session(args=args, term=term) as s:
+            s.tmux("pipe-pane", "-O", "-t", s.target, "cat >> %s" % shlex.quote(log))
+            course_states.go(s, "key-location drill")
+            with open(log, "rb") as f:
+                before = len(f.read())
+            s.send_keys("Enter")              # refused in a trial: the error tone
+            s.send_keys("Escape")             # read once the tone is over
+            s.wait_for(course_states.DRILL_PROMPT)
+            s.send_keys("End")
+            s.wait_until(course_states.at_main_menu, what="the main menu")
+            s.send_keys("9")
+            assert s.wait_exit() == (0, None)
+        with open(log, "rb") as f:
+            return f.read()[before:]
+    finally:
+        os.unlink(log)
+
+
+def test_visual_bell_flashes_at_a_wrong_key(env):
+    # xterm's flash: reverse video, 100 ms, normal video; once for each of the
+    # error tone's two tones.
+    out = wrong_key_output(env, ["--visual-bell"], "xterm-256color")
+    assert out.count(b"\x1b[?5h") == 2 and out.count(b"\x1b[?5l") == 2, out
+    assert out.index(b"\x1b[?5h") < out.index(b"\x1b[?5l")
+    out = wrong_key_output(env, [], "xterm-256color")
+    assert b"\x1b[?5h" not in out, out
 
 if __name__ == "__main__":
     tmuxlib.main(globals())

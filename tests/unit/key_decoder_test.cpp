@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -98,9 +103,7 @@ TEST(KeyDecoderTest, TableOfByteSequences) {
        {{0, "\x1b"}, {kEscTimeoutMs, "a"}},
        "\x1b"
        "a"},
-      {"Esc then a Hebrew letter 100 ms later",
-       {{0, "\x1b"}, {100, "\xd7\x90"}},
-       kEscKey + B(0x80)},
+      {"Esc then a Hebrew letter 100 ms later", {{0, "\x1b"}, {100, "\xd7\x90"}}, kEscKey + "t"},
 
       // Alt with a key, as terminals send it (Esc and the key): 0 and the PC's
       // Alt scan code.
@@ -199,9 +202,11 @@ TEST(KeyDecoderTest, TableOfByteSequences) {
       {"overlong sequence skipped", {{0, csi + std::string(40, '1') + "~z"}}, "z"},
 
       // UTF-8.
-      {"Hebrew alef and tav", {{0, "\xd7\x90\xd7\xaa"}}, B(0x80) + B(0x9A)},
-      {"Hebrew word", {{0, "שלום"}}, B(0x99) + B(0x8C) + B(0x85) + B(0x8D)},
-      {"Hebrew letter split across reads", {{0, "\xd7"}, {5, "\x90"}}, B(0x80)},
+      // Hebrew letters give the keys they are on (a US keyboard's characters).
+      {"Hebrew alef and tav", {{0, "\xd7\x90\xd7\xaa"}}, "t,"},
+      {"Hebrew word", {{0, "שלום"}}, "akuo"},
+      {"Hebrew letter split across reads", {{0, "\xd7"}, {5, "\x90"}}, "t"},
+      {"Hebrew letters in code page 862", {{0, "\x80\x99\x9a"}}, "ta,"},
       {"other code page 862 characters", {{0, "á░ß"}}, B(0xA0) + B(0xB0) + B(0xE1)},
       {"characters outside code page 862", {{0, "é€😀"}}, U + U + U},
       {"glyphs of control positions are not controls", {{0, "←♪◘⌂"}}, U + U + U + U},
@@ -213,11 +218,14 @@ TEST(KeyDecoderTest, TableOfByteSequences) {
          "\xff"
          "a"}},
        U + "a"},
-      {"stray continuation byte",
+      {"stray continuation byte past the Hebrew letters",
        {{0,
-         "\x80"
+         "\xa0"
          "b"}},
        U + "b"},
+      {"continuation bytes of a broken piece are no letters",
+       {{0, "\xc0\x80\x99z"}},
+       U + U + U + "z"},
       {"cut-off three-byte character",
        {{0,
          "\xe2\x82"
@@ -284,6 +292,163 @@ TEST(KeyDecoderTest, NoByteIsSwallowedAfterSilence) {
         ++k;
       }
     }
+  }
+}
+
+// -- keys by their place ------------------------------------------------------
+
+// Decodes `typed` on a decoder that has first read `before` (whose keys are
+// dropped): the keys `typed` gives in the layout state `before` left.
+std::string After(std::string_view before, std::string_view typed) {
+  KeyDecoder d;
+  std::string keys;
+  d.Feed(before, 0, keys);
+  d.Tick(1000, keys);
+  keys.clear();
+  d.Feed(typed, 2000, keys);
+  d.Tick(3000, keys);
+  return keys;
+}
+
+TEST(KeyDecoderTest, TheLayoutIsHebrewFromAHebrewLetterToALowerCaseLatinLetter) {
+  struct LayoutCase {
+    const char* name;
+    std::string bytes, keys;
+  };
+  const std::vector<LayoutCase> cases = {
+      {"at start signs are taken as they come", "/'.,;()[]{}<>", "/'.,;()[]{}<>"},
+      {"a Hebrew letter tells the layout", "ש/'.,;", "aqw/'`"},
+      {"so does one in code page 862", "\x99/", "aq"},
+      {"mirrored signs", "ש()[]{}<>", "a)(][}{><"},
+      {"a mapped sign does not end it", "ש//", "aqq"},
+      {"a lower-case Latin letter ends it", "ש/a/", "aqa/"},
+      {"a capital tells nothing", "ש/A/", "aqAq"},
+      {"digits, space and shifted signs tell nothing", "ש1 ?:\"/", "a1 ?:\"q"},
+      {"back to Hebrew at the next Hebrew letter", "ש/z/ת/", "aqz/,q"},
+      {"Esc alone tells nothing", "ש\x1b", "a\x1b"},
+      {"Alt with a sign of the Hebrew layout is Alt with its key", "ש\x1b/\x1b'",
+       "a" + X(16) + X(17)},
+      {"Alt with a lower-case Latin letter ends it",
+       "ש\x1b"
+       "a/",
+       "a" + X(30) + "/"},
+      {"Alt with a code page 862 letter", "\x1b\x99/", X(30) + "q"},
+      {"keypad signs are no layout's", "ש\x1bOl\x1bOn\x1bOo", "a,./"},
+      {"a broken UTF-8 piece tells nothing", "ש\xc3/", "a" + U + "q"},
+  };
+  for (const LayoutCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Hex(After("", c.bytes)), Hex(c.keys));
+  }
+}
+
+// The keys of a layout in xkb's symbols file: of the section `section`, each key's
+// characters at levels 1 and 2 (0 where it has none we know), by key name.
+using XkbLayout = std::map<std::string, std::pair<char32_t, char32_t>>;
+
+char32_t KeysymChar(const std::string& name) {
+  if (name.size() == 1 && static_cast<unsigned char>(name[0]) < 0x80) return name[0];
+  static const std::map<std::string, char32_t> kAscii = {
+      {"space", U' '},      {"exclam", U'!'},       {"quotedbl", U'"'},    {"numbersign", U'#'},
+      {"dollar", U'$'},     {"percent", U'%'},      {"ampersand", U'&'},   {"apostrophe", U'\''},
+      {"parenleft", U'('},  {"parenright", U')'},   {"asterisk", U'*'},    {"plus", U'+'},
+      {"comma", U','},      {"minus", U'-'},        {"period", U'.'},      {"slash", U'/'},
+      {"colon", U':'},      {"semicolon", U';'},    {"less", U'<'},        {"equal", U'='},
+      {"greater", U'>'},    {"question", U'?'},     {"at", U'@'},          {"bracketleft", U'['},
+      {"backslash", U'\\'}, {"bracketright", U']'}, {"asciicircum", U'^'}, {"underscore", U'_'},
+      {"grave", U'`'},      {"braceleft", U'{'},    {"bar", U'|'},         {"braceright", U'}'},
+      {"asciitilde", U'~'}};
+  if (auto it = kAscii.find(name); it != kAscii.end()) return it->second;
+  // X11's names of the Hebrew letters, in the order of their code points U+05D0..U+05EA.
+  static const char* const kHebrew[] = {
+      "aleph", "bet",       "gimel", "dalet",     "he",       "waw",  "zain",     "chet", "tet",
+      "yod",   "finalkaph", "kaph",  "lamed",     "finalmem", "mem",  "finalnun", "nun",  "samech",
+      "ayin",  "finalpe",   "pe",    "finalzade", "zade",     "qoph", "resh",     "shin", "taw"};
+  for (int k = 0; k < 27; ++k)
+    if (name == std::string("hebrew_") + kHebrew[k]) return U'\u05D0' + static_cast<char32_t>(k);
+  return 0;
+}
+
+bool ReadXkbLayout(const std::string& path, const std::string& section, XkbLayout& layout) {
+  std::ifstream in(path);
+  if (!in) return false;
+  std::string line;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    if (!inside) {
+      inside = line.find("xkb_symbols \"" + section + "\"") != std::string::npos;
+      continue;
+    }
+    if (line.rfind("};", 0) == 0) break;
+    std::size_t key = line.find("key <"), open = line.find('['), close = line.find(']');
+    if (key == std::string::npos || open == std::string::npos || close == std::string::npos)
+      continue;
+    std::string name = line.substr(key + 5, line.find('>', key) - key - 5);
+    std::string syms = line.substr(open + 1, close - open - 1);
+    for (char& c : syms)
+      if (c == ',' || c == '\t') c = ' ';
+    std::istringstream words(syms);
+    std::string level1, level2;
+    words >> level1 >> level2;
+    layout[name] = {KeysymChar(level1), KeysymChar(level2)};
+  }
+  return !layout.empty();
+}
+
+// The Israeli layout as the desktop has it (Debian's xkb-data), against the US
+// layout: every key at both levels, in and out of Hebrew mode. What the Hebrew
+// layout puts on a key must give what a US keyboard gives for that key; a sign
+// in its US place stays itself.
+TEST(KeyDecoderTest, EveryKeyOfTheIsraeliLayoutGivesItsUsKey) {
+  const std::string dir = "/usr/share/X11/xkb/symbols/";
+  XkbLayout il, us;
+  if (!ReadXkbLayout(dir + "il", "basic", il) || !ReadXkbLayout(dir + "us", "basic", us)) {
+    const char* ci = std::getenv("CI");
+    if (ci != nullptr && std::string(ci) == "true") FAIL() << "no xkb symbols in " << dir;
+    GTEST_SKIP() << "no xkb symbols in " << dir << " (apt-get install xkb-data)";
+  }
+  std::set<char32_t> letters;
+  std::string moved;  // the signs the Hebrew layout has on other keys
+  int checked = 0;
+  for (const auto& [key, il_chars] : il) {
+    auto us_key = us.find(key);
+    if (us_key == us.end()) continue;
+    for (int level = 0; level < 2; ++level) {
+      const char32_t h = level == 0 ? il_chars.first : il_chars.second;
+      const char32_t u = level == 0 ? us_key->second.first : us_key->second.second;
+      if (h == 0 || u == 0) continue;
+      SCOPED_TRACE(key + " level " + std::to_string(level + 1));
+      const std::string us_char(1, static_cast<char>(u));
+      ++checked;
+      if (h >= U'\u05D0' && h <= U'\u05EA') {
+        letters.insert(h);
+        std::string utf8;
+        AppendUtf8(utf8, h);
+        const std::string cp862(1, static_cast<char>(UnicodeToCp862(h)));
+        for (const char* before : {"", "\xd7\xa9", "a"}) {
+          EXPECT_EQ(After(before, utf8), us_char);
+          EXPECT_EQ(After(before, cp862), us_char);
+        }
+        continue;
+      }
+      ASSERT_LT(h, 0x80u);
+      const std::string sign(1, static_cast<char>(h));
+      if (h != u) moved += sign;
+      EXPECT_EQ(After("\xd7\xa9", sign), us_char) << "in Hebrew mode";
+      EXPECT_EQ(After("\x99", sign), us_char) << "in Hebrew mode (code page 862)";
+      EXPECT_EQ(After("", sign), sign) << "at start";
+      EXPECT_EQ(After("\xd7\xa9z", sign), sign) << "after a Latin letter";
+    }
+  }
+  EXPECT_EQ(letters.size(), 27u) << "every Hebrew letter is on a key";
+  EXPECT_GE(checked, 90);
+  std::set<char> moved_set(moved.begin(), moved.end());
+  EXPECT_EQ(std::string(moved_set.begin(), moved_set.end()), "'(),./;<>[]{}");
+  // No other character changes in Hebrew mode.
+  for (int c = 0x20; c < 0x7F; ++c) {
+    if (moved_set.count(static_cast<char>(c)) != 0) continue;
+    const std::string one(1, static_cast<char>(c));
+    EXPECT_EQ(After("\xd7\xa9", one), one) << c;
   }
 }
 

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -37,6 +38,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::literals;
+
+// The last line of the message a terminal of cols x rows is shown instead of the
+// course.
+std::string TooSmallShown(int cols, int rows) { return TooSmallLines(cols, rows, cols - 1)[1]; }
 
 double MsSince(Clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
@@ -268,7 +273,7 @@ TEST_F(TerminalPlatformTest, ATooSmallWindowIsAskedToGrowToHoldTheCourse) {
     con_.GotoXY(1, 1);
     con_.Write("drawn");
     const std::string shown =
-        c.rows >= 25 && c.cols >= 80 ? std::string("drawn") : TooSmallMessage(c.cols, c.rows);
+        c.rows >= 25 && c.cols >= 80 ? std::string("drawn") : TooSmallShown(c.cols, c.rows);
     ASSERT_TRUE(AwaitOutput(shown, base));
     std::string o = Output().substr(base);
     std::size_t at = o.find("\x1b[8;");
@@ -323,7 +328,8 @@ TEST_F(TerminalPlatformTest, KeysComeOutInOrderAsPcKeyBytes) {
       "\x1bOs"
       "\r"
       "\x7f");
-  const uint8_t want[] = {0, 81, 'a', 0x80, '3', 13, 8};
+  // The Hebrew letter as the key it is on (א is on T).
+  const uint8_t want[] = {0, 81, 'a', 't', '3', 13, 8};
   for (uint8_t w : want) {
     EXPECT_EQ(tp_->ReadKey(), w);
     if (w == 0) {
@@ -672,6 +678,66 @@ TEST_F(TerminalPlatformTest, NoSoundLibraryBeforeTheFirstTone) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// --visual-bell: the error tone flashes the screen with the terminal's flash
+// string (xterm's: reverse video, 100 ms, normal video), with its delay kept;
+// another tone does not flash, nor does anything without the option.
+TEST_F(TerminalPlatformTest, TheErrorToneFlashesTheScreenOnlyWithTheVisualBell) {
+  const std::string saved_driver = Env("SDL_AUDIODRIVER");
+  const bool had_driver = getenv("SDL_AUDIODRIVER") != nullptr;
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const std::string on = "\x1b[?5h", off = "\x1b[?5l";
+  auto count = [](const std::string& s, const std::string& what) {
+    int n = 0;
+    for (std::size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+    return n;
+  };
+  Begin();
+  tp_->Sound(kErrorToneHz);
+  tp_->Delay(150);
+  tp_->NoSound();
+  Settle();
+  EXPECT_EQ(count(Output(), on), 0) << "flashed without the option";
+
+  tp_->SetVisualBell(true);
+  tp_->Sound(300);
+  tp_->Delay(150);
+  tp_->NoSound();
+  Settle();
+  EXPECT_EQ(count(Output(), on), 0) << "a tone that is not the error tone flashed";
+
+  // The error tone as the course sounds it: two tones of 200 ms, each flashing.
+  std::size_t base = OutputSize();
+  for (int tone = 1; tone <= 2; ++tone) {
+    SCOPED_TRACE("tone " + std::to_string(tone));
+    tp_->Sound(kErrorToneHz);
+    tp_->Delay(20);
+    Settle();  // no waits of the platform meanwhile: it sends nothing
+    EXPECT_EQ(count(Output().substr(base), on), tone) << "no reverse video as the tone starts";
+    EXPECT_EQ(count(Output().substr(base), off), tone - 1) << "the flash ended before its 100 ms";
+    tp_->Delay(180);
+    tp_->NoSound();
+    Settle();
+    EXPECT_EQ(count(Output().substr(base), off), tone) << "the screen stayed in reverse video";
+  }
+  EXPECT_LT(Output().find(on, base), Output().find(off, base));
+
+  // Given back in the middle of a flash: normal video first.
+  base = OutputSize();
+  tp_->Sound(kErrorToneHz);
+  tp_->Restore();
+  Settle();
+  const std::string end = Output().substr(base);
+  ASSERT_NE(end.find(off), std::string::npos) << "left in reverse video";
+  EXPECT_LT(end.find(on), end.find(off));
+  EXPECT_LT(end.find(off), end.find("\x1b[?1049l")) << "normal video after leaving the screen";
+
+  if (had_driver) {
+    setenv("SDL_AUDIODRIVER", saved_driver.c_str(), 1);
+  } else {
+    unsetenv("SDL_AUDIODRIVER");
+  }
+}
+
 TEST_F(TerminalPlatformTest, TerminalModesAndHandlersAreGivenBack) {
   struct sigaction old_term {};
   sigaction(SIGTERM, nullptr, &old_term);
@@ -790,7 +856,7 @@ TEST_F(TerminalPlatformTest, KeysTypedWhileTheCourseCannotBeShownAreDropped) {
   // Ctrl-C still stops while the window is small.
   SetSize(60, 20);
   kill(getpid(), SIGWINCH);
-  ASSERT_TRUE(AwaitOutput(TooSmallMessage(60, 20)));
+  ASSERT_TRUE(AwaitOutput(TooSmallShown(60, 20)));
   Type("\x03");
   try {
     for (int i = 0; i < 200; ++i) tp_->KeyPressed();
@@ -809,8 +875,17 @@ TEST_F(TerminalPlatformTest, SmallTerminalShowsTheMessageUntilResized) {
   std::size_t base = OutputSize();
   SetSize(60, 20);
   kill(getpid(), SIGWINCH);  // the pseudo-terminal is not ours to signal by itself
-  ASSERT_TRUE(AwaitOutput(TooSmallMessage(60, 20), base));
+  ASSERT_TRUE(AwaitOutput(TooSmallShown(60, 20), base));
   Settle();
+  // Hebrew over English, at the top left of the cleared terminal, Hebrew drawn as
+  // it stands (the terminal's reordering was turned off before anything was drawn).
+  const std::array<std::string, 2> lines = TooSmallLines(60, 20, 59);
+  const std::string o = Output();
+  const std::size_t hebrew = o.find(lines[0], base), english = o.find(lines[1], base);
+  ASSERT_NE(hebrew, std::string::npos);
+  EXPECT_EQ(o.substr(hebrew + lines[0].size(), english - hebrew - lines[0].size()), "\x1b[2;1H")
+      << "the English line starts the next row";
+  EXPECT_LT(o.find(BidiOff(false)), hebrew);
   base = OutputSize();
   SetSize(80, 25);
   kill(getpid(), SIGWINCH);
@@ -862,7 +937,7 @@ TEST_F(TerminalPlatformTest, TheSizeComesFromTheKernelThenTheEnvironmentThenTheT
     terminal.join();
     int rows = c.kernel_rows, cols = c.kernel_cols;
     if (c.answer) std::sscanf(std::strchr(c.answer, '['), "[%d;%dR", &rows, &cols);
-    const std::string shown = c.fits ? std::string("sized") : TooSmallMessage(cols, rows);
+    const std::string shown = c.fits ? std::string("sized") : TooSmallShown(cols, rows);
     ASSERT_TRUE(AwaitOutput(shown, base));
     std::string o = Output().substr(base);
     EXPECT_EQ(o.find(kAskSize) != std::string::npos, c.asks);

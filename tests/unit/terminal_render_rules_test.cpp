@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <vector>
+
+#include "console/bidi.hpp"
 #include "console/console.hpp"
+#include "console/cp862.hpp"
 
 namespace dk::term {
 namespace {
@@ -233,11 +238,37 @@ TEST(TerminalRenderRulesTest, BlinkPhases) {
 }
 
 TEST(TerminalRenderRulesTest, TooSmallMessageSaysWhatIsNeededAndWhatThereIs) {
-  std::string m = TooSmallMessage(60, 20);
-  EXPECT_NE(m.find("80x25"), std::string::npos) << m;
-  EXPECT_NE(m.find("60x20"), std::string::npos) << m;
-  EXPECT_EQ(m.find('\n'), std::string::npos);
-  EXPECT_LE(m.size(), 60u) << "fits a 60-column terminal";
+  const TooSmallText m = TooSmallMessage(60, 20);
+  for (const std::string& line : {m.hebrew, m.english}) {
+    SCOPED_TRACE(line);
+    EXPECT_NE(line.find("80x25"), std::string::npos);
+    EXPECT_NE(line.find("60x20"), std::string::npos);
+    EXPECT_EQ(line.find('\n'), std::string::npos);
+    EXPECT_LE(line.size(), 50u) << "a short line";
+  }
+  // The Hebrew line as the screen shows it: its logical text in visual order.
+  EXPECT_EQ(Cp862ToUtf8(m.hebrew),
+            Cp862ToUtf8(LogicalUtf8ToVisualCp862("הגדילו את המסוף ל-80x25 לפחות (כעת 60x20)",
+                                                 ParagraphDirection::kRightToLeft)));
+  EXPECT_EQ(m.english, "Make the terminal 80x25 or larger (now 60x20).");
+}
+
+TEST(TerminalRenderRulesTest, TooSmallLinesFitTheWidthFromWhereEachIsRead) {
+  const TooSmallText m = TooSmallMessage(70, 24);
+  const std::size_t h = m.hebrew.size(), e = m.english.size();
+  ASSERT_LT(h, e);
+  // Wide enough: a block as wide as the English line, the Hebrew right-aligned.
+  std::array<std::string, 2> wide = TooSmallLines(70, 24, 69);
+  EXPECT_EQ(wide[0], std::string(e - h, ' ') + Cp862ToUtf8(m.hebrew));
+  EXPECT_EQ(wide[1], m.english);
+  // Narrower than both: the Hebrew keeps its right end (where it starts), the
+  // English its left.
+  std::array<std::string, 2> narrow = TooSmallLines(70, 24, 20);
+  EXPECT_EQ(narrow[0], Cp862ToUtf8(m.hebrew.substr(h - 20)));
+  EXPECT_EQ(narrow[1], m.english.substr(0, 20));
+  std::array<std::string, 2> none = TooSmallLines(70, 24, 0);
+  EXPECT_EQ(none[0], "");
+  EXPECT_EQ(none[1], "");
 }
 
 TEST(TerminalRenderRulesTest, StripPadding) {
@@ -254,6 +285,23 @@ TEST(TerminalRenderRulesTest, StripPadding) {
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(StripPadding(c.cap), c.want) << c.cap;
+}
+
+TEST(TerminalRenderRulesTest, SplitPaddingKeepsTheDelays) {
+  struct Case {
+    const char* cap;
+    std::vector<TimedPiece> want;
+  } cases[] = {
+      {"\x1b[?5h$<100/>\x1b[?5l", {{"\x1b[?5h", 100}, {"\x1b[?5l", 0}}},  // xterm's flash
+      {"\x1b[?5h$<200/>\x1b[?5l", {{"\x1b[?5h", 200}, {"\x1b[?5l", 0}}},  // the Linux console's
+      {"\x1bg", {{"\x1bg", 0}}},                                          // screen's and tmux's
+      {"a$<2.5*>b$<1>c", {{"a", 3}, {"b", 1}, {"c", 0}}},
+      {"\x1b[H\x1b[J$<50>", {{"\x1b[H\x1b[J", 50}}},
+      {"cost $5 $<unclosed", {{"cost $5 $<unclosed", 0}}},
+      {"$<5*>", {}},
+      {"", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SplitPadding(c.cap), c.want) << c.cap;
 }
 
 TEST(TerminalRenderRulesTest, BidiModeStrings) {
