@@ -27,12 +27,15 @@
 #include "machine/key_buffer.hpp"
 #include "raster/palette.hpp"
 #include "raster/raster.hpp"
+#include "sdl/sdl_api.hpp"
 #include "tone/tone.hpp"
-#include "window/sdl_api.hpp"
 #include "window/window_keys.hpp"
 #include "window/x11_errors.hpp"
 
 namespace dk::window {
+
+using sdl::LoadSdl;
+using sdl::SdlApi;
 
 namespace {
 
