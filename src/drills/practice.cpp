@@ -52,7 +52,7 @@ std::string ReadAnyLine(TextFile& f) {
 // pending error so that the page and the menus go on.
 void ShowFileError() {
   int code = IOResult();
-  CON().io_result = 0;
+  CON().ClearIOError();
   std::string message =
       code == 2 || code == 3
           ? std::string(kNotFoundLeft) + std::string(ST1.View()) + std::string(kNotFoundRight)

@@ -88,8 +88,6 @@ bool LoadTermInfo(int fd, TermInfo& info, std::string& error) {
   info.cnorm = Cap("cnorm");
   info.sgr0 = caps.sgr0;
   info.op = Cap("op");
-  info.rows = Number("lines");
-  info.cols = Number("cols");
   info.caps = caps;
   ::del_curterm(cur_term);
   if (!info.caps.cup) {

@@ -14,7 +14,6 @@ struct TermInfo {
   TermCaps caps;
   ColourMode mode = ColourMode::kMono;
   std::string smcup, rmcup, cnorm, rmam, smam, sgr0, op;
-  int rows = 0, cols = 0;  // the size the database gives, for a terminal that tells none
 };
 
 // Reads the description of $TERM for the terminal on fd. False, with the reason in

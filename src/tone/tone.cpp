@@ -252,8 +252,6 @@ bool Tone::Open() {
   return impl_->AwaitOpen(kOpenWait);
 }
 
-void Tone::OpenAsync() { impl_->StartOpening(); }
-
 void Tone::Sound(int hz) {
   if (hz <= 0) {
     impl_->Silence();
