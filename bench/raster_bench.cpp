@@ -61,6 +61,13 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) rounds = std::atoi(argv[++i]);
 
   dk::Console con = Busy();
+  // The busy screen with every byte changed: updates that alternate between the
+  // two re-raster every cell.
+  dk::Console changed = con;
+  for (int row = 1; row <= 25; ++row)
+    for (int col = 1; col <= 80; ++col) ++changed.MutableAt(col, row).ch;
+  int whole = 0;
+  auto next_whole = [&]() -> const dk::Console& { return (whole++ & 1) ? con : changed; };
   Raster raster;
   std::vector<uint32_t> texture(dk::raster::kWidth * dk::raster::kHeight);
   const int pitch = dk::raster::kWidth * 4;
@@ -73,15 +80,13 @@ int main(int argc, char** argv) {
 
   // Baseline: the whole screen re-rastered and converted.
   const double full = MedianNs(rounds, 50, [&] {
-    raster.Invalidate();
-    Damage d = raster.Update(con, true, {});
+    Damage d = raster.Update(next_whole(), true, {});
     upload(d);
     sink = sink + d.cells;
   });
-  const double full_raster = MedianNs(rounds, 50, [&] {
-    raster.Invalidate();
-    sink = sink + raster.Update(con, true, {}).cells;
-  });
+  const double full_raster =
+      MedianNs(rounds, 50, [&] { sink = sink + raster.Update(next_whole(), true, {}).cells; });
+  raster.Update(con, true, {});
   // A typed key: one cell's byte changes (and is changed back on the next call).
   int flip = 0;
   const double one_cell = MedianNs(rounds, 5000, [&] {

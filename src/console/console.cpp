@@ -7,8 +7,8 @@
 
 namespace dk {
 
-void Console::Reset(bool colour) {
-  attr_ = colour ? Attr::Make(14, 0, false) : Attr::Make(15, 0, false);
+void Console::Reset() {
+  attr_ = Attr::Make(14, 0, false);
   cells_.fill(Cell{' ', Attr::Make(7, 0, false)});
   win_x1_ = 1;
   win_y1_ = 1;
@@ -16,7 +16,7 @@ void Console::Reset(bool colour) {
   win_y2_ = kRows;
   cur_x_ = 1;
   cur_y_ = 1;
-  io_result = 0;
+  io_result_ = 0;
   MarkAllDirty();
 }
 
@@ -88,7 +88,7 @@ void Console::NewLine() {
 }
 
 [[gnu::hot]] void Console::Write(std::string_view bytes) {
-  if (io_result != 0) return;
+  if (io_result_ != 0) return;
   for (char raw : bytes) {
     auto ch = static_cast<uint8_t>(raw);
     switch (ch) {

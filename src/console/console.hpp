@@ -36,7 +36,7 @@ class Console {
   Console() { Reset(); }
 
   // Start-up state: blank screen, whole-screen window, cursor home, yellow on black.
-  void Reset(bool colour = true);
+  void Reset();
 
   void Window(int x1, int y1, int x2, int y2);
   void ClrScr();
@@ -79,8 +79,13 @@ class Console {
   std::function<void()> on_bell;
 
   // The pending I/O error: 0 when none. Writes and file operations do nothing
-  // while it is set; the menu code tests it and stops the program.
-  int io_result = 0;
+  // while it is set; the menu code tests it and stops the program. The first
+  // error stays until it is cleared.
+  int IOError() const { return io_result_; }
+  void SetIOError(int code) {
+    if (io_result_ == 0) io_result_ = code;
+  }
+  void ClearIOError() { io_result_ = 0; }
 
   // The text of Write(i : w) and Write(r : w : d) / Write(r : w).
   static std::string FormatInt(long v, int width);
@@ -92,6 +97,8 @@ class Console {
   void ScrollUp();
   void ClearRect(int x1, int y1, int x2, int y2);
   void Touch(int row) { dirty_ |= 1u << (row - 1); }
+
+  int io_result_ = 0;
 
   std::array<Cell, kCols * kRows> cells_{};
   uint8_t attr_ = Attr::Make(14, 0, false);

@@ -62,7 +62,7 @@ void ShowFileMessage(const std::string& message) {
 // that the page and the menus go on.
 void ShowFileError() {
   int code = IOResult();
-  CON().io_result = 0;
+  CON().ClearIOError();
   ShowFileMessage(code == 2 || code == 3 ? std::string(kNotFoundLeft) + std::string(ST1.View()) +
                                                std::string(kNotFoundRight)
                                          : std::string(ST1.View()) + std::string(kUnreadableRight));

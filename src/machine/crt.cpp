@@ -52,12 +52,10 @@ std::string StrReal(double v, int width, int decimals) {
   return Console::FormatReal(v, width, decimals);
 }
 
-int IOResult() { return g_console.io_result; }
-void SetIOError(int code) {
-  if (g_console.io_result == 0) g_console.io_result = code;
-}
+int IOResult() { return g_console.IOError(); }
+void SetIOError(int code) { g_console.SetIOError(code); }
 void CheckIO() {
-  if (g_console.io_result != 0) RunTimeError(g_console.io_result);
+  if (g_console.IOError() != 0) RunTimeError(g_console.IOError());
 }
 
 [[gnu::hot]] uint8_t ReadKey() { return PLATFORM().ReadKey(); }

@@ -54,11 +54,8 @@ class Raster {
   // Brings the image up to date with the console. blink_visible: the phase in which
   // blinking cells show their character (in the other only their background).
   // Only cells whose byte, attribute, blink visibility or cursor changed since the
-  // last update are re-rastered, unless Invalidate was called.
+  // last update are re-rastered.
   Damage Update(const Console& console, bool blink_visible, Cursor cursor);
-
-  // The next Update re-rasters every cell (after the front end lost its texture, say).
-  void Invalidate() { all_ = true; }
 
   // Palette indices (0-15), kWidth x kHeight, row by row, kWidth bytes a row.
   const uint8_t* Indices() const { return image_.data(); }

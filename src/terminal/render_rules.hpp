@@ -66,17 +66,6 @@ constexpr int Backdrop(const Pen& p) { return p.reverse ? 100 + p.fg : p.bg; }
 // its hidden half keeps its glyph, drawn in its background colour.
 Glyph CellGlyph(uint8_t ch, uint8_t attr, bool blink_off, ColourMode mode);
 
-// Half a blink period: blinking cells are shown, then hidden, this long each. The
-// PC's colour card blinked every 16 frames at 60 Hz; each phase change wakes the
-// program, so a screen with blinking cells costs 3.75 wake-ups a second.
-inline constexpr int64_t kBlinkHalfPeriodMs = 267;
-// True in the hidden half of the blink at steady-clock time ms.
-constexpr bool BlinkHidden(int64_t ms) { return (ms / kBlinkHalfPeriodMs) % 2 == 1; }
-// When the blink phase next changes after ms.
-constexpr int64_t NextBlinkChange(int64_t ms) {
-  return (ms / kBlinkHalfPeriodMs + 1) * kBlinkHalfPeriodMs;
-}
-
 // The message shown while the terminal (cols x rows) is smaller than 80x25: a
 // Hebrew line (code page 862, in visual order as it stands on the screen) over an
 // English one, each naming the size needed and the size there is.

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "console/cp862.hpp"
+#include "machine/blink.hpp"
 #include "machine/crt.hpp"
 #include "machine/key_buffer.hpp"
 #include "terminal/key_decoder.hpp"
@@ -521,7 +522,7 @@ struct TerminalPlatform::Impl : EventPump {
     uint32_t phase_rows = 0;
     // The clock is read only where a phase can matter.
     if (rows != 0 || blink_rows != 0) {
-      bool hidden = BlinkHidden(MonotonicNs() / 1000000);
+      bool hidden = !BlinkVisible(MonotonicNs() / 1000000);
       if (hidden != blink_hidden) {
         blink_hidden = hidden;
         phase_rows = blink_rows;

@@ -93,8 +93,6 @@ bool LoadTermInfo(int fd, TermInfo& info, std::string& error) {
   info.sgr0 = caps.sgr0;
   info.op = Cap("op");
   info.flash = SplitPadding(RawCap("flash"));
-  info.rows = Number("lines");
-  info.cols = Number("cols");
   info.caps = caps;
   ::del_curterm(cur_term);
   if (!info.caps.cup) {

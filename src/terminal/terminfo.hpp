@@ -16,7 +16,6 @@ struct TermInfo {
   ColourMode mode = ColourMode::kMono;
   std::string smcup, rmcup, cnorm, rmam, smam, sgr0, op;
   std::vector<TimedPiece> flash;  // the visual bell, with its delays; empty: none
-  int rows = 0, cols = 0;         // the size the database gives, for a terminal that tells none
 };
 
 // Reads the description of $TERM for the terminal on fd. False, with the reason in

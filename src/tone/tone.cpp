@@ -5,6 +5,8 @@
 // meant for the terminal's handlers on the main thread.
 #include "tone/tone.hpp"
 
+#include "sdl/sdl_api.hpp"
+
 #include <SDL.h>
 #include <dlfcn.h>
 #include <pthread.h>
@@ -37,48 +39,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The SDL functions the tone uses, resolved from the library loaded at run time
-// (the program is not linked with it: a run without a tone never loads it).
-struct SdlApi {
-  decltype(&SDL_SetHint) SetHint = nullptr;
-  decltype(&SDL_InitSubSystem) InitSubSystem = nullptr;
-  decltype(&SDL_QuitSubSystem) QuitSubSystem = nullptr;
-  decltype(&SDL_OpenAudioDevice) OpenAudioDevice = nullptr;
-  decltype(&SDL_PauseAudioDevice) PauseAudioDevice = nullptr;
-  decltype(&SDL_CloseAudioDevice) CloseAudioDevice = nullptr;
-  decltype(&SDL_LogSetOutputFunction) LogSetOutputFunction = nullptr;
-  decltype(&SDL_TLSCleanup) TLSCleanup = nullptr;
-};
+using sdl::SdlApi;
 
-std::atomic<bool> g_library_loaded{false};
-
-template <class Fn>
-bool Resolve(void* lib, Fn& fn, const char* name) {
-  fn = reinterpret_cast<Fn>(::dlsym(lib, name));
-  return fn != nullptr;
-}
-
-// Loads the library once, for the whole process (it is never unloaded: SDL keeps
-// threads and handlers of its own); nullptr when it is not installed.
-const SdlApi* Sdl() {
-  static std::once_flag once;
-  static SdlApi api;
-  static bool ok = false;
-  std::call_once(once, [] {
-    void* lib = ::dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (lib == nullptr) return;
-    g_library_loaded = true;
-    ok = Resolve(lib, api.SetHint, "SDL_SetHint") &&
-         Resolve(lib, api.InitSubSystem, "SDL_InitSubSystem") &&
-         Resolve(lib, api.QuitSubSystem, "SDL_QuitSubSystem") &&
-         Resolve(lib, api.OpenAudioDevice, "SDL_OpenAudioDevice") &&
-         Resolve(lib, api.PauseAudioDevice, "SDL_PauseAudioDevice") &&
-         Resolve(lib, api.CloseAudioDevice, "SDL_CloseAudioDevice") &&
-         Resolve(lib, api.LogSetOutputFunction, "SDL_LogSetOutputFunction") &&
-         Resolve(lib, api.TLSCleanup, "SDL_TLSCleanup");
-  });
-  return ok ? &api : nullptr;
-}
+// The shared SDL loader's functions; nullptr when the library is not installed.
+const SdlApi* Sdl() { return sdl::LoadSdl(); }
 
 // libasound reports a missing card on stderr, which is the terminal. It comes with
 // SDL (or with SDL's ALSA driver); a process without it has nothing to silence.
@@ -288,8 +252,6 @@ bool Tone::Open() {
   return impl_->AwaitOpen(kOpenWait);
 }
 
-void Tone::OpenAsync() { impl_->StartOpening(); }
-
 void Tone::Sound(int hz) {
   if (hz <= 0) {
     impl_->Silence();
@@ -314,7 +276,7 @@ bool Tone::Audible() const {
   return impl_->state == Impl::State::kOpen;
 }
 
-bool Tone::LibraryLoaded() { return g_library_loaded.load(); }
+bool Tone::LibraryLoaded() { return sdl::SdlLoaded(); }
 
 int64_t Tone::SamplesPlayed() const { return impl_->played.load(std::memory_order_relaxed); }
 

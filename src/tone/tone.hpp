@@ -35,8 +35,8 @@ class SquareWave {
 // The sound library (SDL2) is loaded with dlopen on the first Sound or Open, never
 // before: a program that never sounds carries none of it. The device is opened on
 // a helper thread, so no call but Open ever waits for it: the first Sound starts
-// the opening when nothing has yet (and plays as soon as the device is there),
-// OpenAsync starts it ahead of time. Once the tone has been silent for
+// the opening when nothing has yet (and plays as soon as the device is there;
+// Sound(0) starts it silently). Once the tone has been silent for
 // kIdleCloseMs the helper closes the device and SDL's audio again, so that a
 // program waiting at a menu has no audio thread waking it; the next Sound opens
 // them again. A device that cannot be opened (or a missing library) leaves the
@@ -61,8 +61,6 @@ class Tone {
   // on) when there is none, or when it is not there within kOpenWaitMs. Returns at
   // once when the outcome is known already.
   bool Open();
-  // Starts opening the device in the background, if that has not begun yet.
-  void OpenAsync();
   // Starts a continuous tone of hz hertz (0 or less: silence).
   void Sound(int hz);
   void NoSound();

@@ -41,7 +41,7 @@ void WriteCentred(int row, std::string_view cp862) {
 
 void DrawEndScreen(const std::string& stop_message) {
   dk::Console& con = dk::CON();
-  con.io_result = 0;
+  con.ClearIOError();
   dk::Window(1, 1, dk::Console::kCols, dk::Console::kRows);
   dk::TextBackground(0);
   dk::TextColor(7);

@@ -4,6 +4,8 @@
 
 #include <emscripten.h>
 
+#include "machine/blink.hpp"
+
 namespace {
 
 dk::web::WebPlatform* g_platform = nullptr;
@@ -51,13 +53,10 @@ EM_JS(int, dk_js_time_of_day, (), {
 // when nested, and make the wait or the phase late.
 constexpr double kTimerSlackMs = 2.0;
 
-bool BlinkVisible(double now_ms) {
-  return (static_cast<int64_t>(now_ms) / dk::web::kBlinkHalfPeriodMs) % 2 == 0;
-}
+bool BlinkVisibleAt(double now_ms) { return dk::BlinkVisible(static_cast<int64_t>(now_ms)); }
 
-double NextBlinkChange(double now_ms) {
-  int64_t k = static_cast<int64_t>(now_ms) / dk::web::kBlinkHalfPeriodMs + 1;
-  return static_cast<double>(k * dk::web::kBlinkHalfPeriodMs);
+double NextBlinkChangeAt(double now_ms) {
+  return static_cast<double>(dk::NextBlinkChange(static_cast<int64_t>(now_ms)));
 }
 
 }  // namespace
@@ -94,7 +93,7 @@ bool WebPlatform::ScreenBlinks() const {
 }
 
 void WebPlatform::Present(bool cursor_shown) {
-  bool visible = BlinkVisible(emscripten_get_now() + kTimerSlackMs);
+  bool visible = BlinkVisibleAt(emscripten_get_now() + kTimerSlackMs);
   raster::Damage d = raster_.Update(con_, visible, raster::Cursor{cursor_shown, visible});
   if (!d.Any()) return;
   // One band of the damaged columns for each run of damaged rows: the results row
@@ -127,7 +126,7 @@ void WebPlatform::Wait(double deadline_ms, bool wake_on_key, bool cursor_shown) 
       if (until < 0 || t < until) until = t;
     };
     if (cursor_shown || ScreenBlinks())
-      earlier(NextBlinkChange(now + kTimerSlackMs) - kTimerSlackMs / 2);
+      earlier(NextBlinkChangeAt(now + kTimerSlackMs) - kTimerSlackMs / 2);
     if (sounding_hz_ != course_hz_) earlier(static_cast<double>(keys_.BeepUntilMs()));
     dk_js_wait(until < 0 ? -1.0 : until - now);
   }

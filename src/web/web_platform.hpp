@@ -16,10 +16,6 @@
 
 namespace dk::web {
 
-// Half a blink period: blinking cells and the cursor are shown, then hidden, this
-// long each (the PC's colour card changed phase every 16 frames at 60 Hz).
-inline constexpr int kBlinkHalfPeriodMs = 267;
-
 class WebPlatform : public Platform {
  public:
   explicit WebPlatform(Console& con);

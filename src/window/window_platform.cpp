@@ -23,17 +23,21 @@
 #include <thread>
 #include <vector>
 
+#include "machine/blink.hpp"
 #include "machine/crt.hpp"
 #include "machine/key_buffer.hpp"
 #include "machine/shown.hpp"
 #include "raster/palette.hpp"
 #include "raster/raster.hpp"
+#include "sdl/sdl_api.hpp"
 #include "tone/tone.hpp"
-#include "window/sdl_api.hpp"
 #include "window/window_keys.hpp"
 #include "window/x11_errors.hpp"
 
 namespace dk::window {
+
+using sdl::LoadSdl;
+using sdl::SdlApi;
 
 namespace {
 
@@ -54,12 +58,7 @@ void SleepUntil(int64_t ns) {
 }
 
 // Whether blinking cells (and the cursor) show in the blink phase at `ms`.
-bool BlinkVisible(int64_t ms) { return (ms / WindowPlatform::kBlinkPhaseMs) % 2 == 0; }
-
-int64_t NextBlinkChangeNs(int64_t ns) {
-  constexpr int64_t phase = int64_t{WindowPlatform::kBlinkPhaseMs} * 1000000;
-  return (ns / phase + 1) * phase;
-}
+int64_t NextBlinkChangeNs(int64_t ns) { return NextBlinkChange(ns / 1000000) * 1000000; }
 
 void QuietSdlLog(void*, int, SDL_LogPriority, const char*) {}
 

@@ -17,9 +17,6 @@ namespace dk::window {
 // WindowPlatform at a time (its signal handling is process-wide).
 class WindowPlatform : public PumpedPlatform {
  public:
-  // One blink phase of blinking cells and of the cursor, in milliseconds.
-  static constexpr int kBlinkPhaseMs = 267;
-
   explicit WindowPlatform(Console& con);
   ~WindowPlatform() override;
   WindowPlatform(const WindowPlatform&) = delete;

@@ -38,7 +38,7 @@ void CheckConsole() {
   if (c.CursorCol() < c.WinX1() || c.CursorCol() > c.WinX2() || c.CursorRow() < c.WinY1() ||
       c.CursorRow() > c.WinY2())
     std::abort();
-  if (c.io_result != 0) std::abort();
+  if (c.IOError() != 0) std::abort();
 }
 
 class StrokePlatform : public dk::Platform {

@@ -161,7 +161,7 @@ TEST(Console, WholeScreenBottomRightScrolls) {
 
 TEST(Console, PendingErrorSilencesWritesOnly) {
   Console c;
-  c.io_result = 100;
+  c.SetIOError(100);
   c.GotoXY(5, 5);
   c.TextColor(4);
   c.Write("hidden");
@@ -172,7 +172,7 @@ TEST(Console, PendingErrorSilencesWritesOnly) {
   c.TextBackground(2);
   c.ClrScr();  // clearing still works
   EXPECT_EQ(c.At(40, 20).attr, Attr::Make(4, 2, false));
-  c.io_result = 0;
+  c.ClearIOError();
   c.Write("shown");
   EXPECT_EQ(CellsText(c, 1, 1, 5), "shown");
 }

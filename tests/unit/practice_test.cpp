@@ -366,7 +366,7 @@ TEST_F(PracticeTest, AFileThatCannotBeReadGivesAMessageAndANewPrompt) {
     int len = static_cast<int>(Utf8ToCp862(k.message).size());
     EXPECT_EQ(CellsText(before_digit_1, 37 - len, 18, len), k.message);
     EXPECT_EQ(TrimmedRow(before_digit_1, 18), k.message);
-    EXPECT_EQ(before_digit_1.io_result, 0);
+    EXPECT_EQ(before_digit_1.IOError(), 0);
     EXPECT_EQ(before_digit_1.CursorCol(), 15);
     EXPECT_EQ(before_digit_1.CursorRow(), 16);
     // Then the digit 1 opened its file as usual.

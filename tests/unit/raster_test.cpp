@@ -134,11 +134,6 @@ TEST(RasterTest, OnlyChangedCellsAreRastered) {
   EXPECT_EQ(d.cells, 5);
   EXPECT_EQ(d.rows, 1u << 4);
   EXPECT_EQ(r.Update(c, false, {}).cells, 0);
-
-  // Invalidate: everything once more.
-  r.Invalidate();
-  EXPECT_EQ(r.Update(c, false, {}).cells, 80 * 25);
-  EXPECT_EQ(r.Update(c, false, {}).cells, 0);
 }
 
 TEST(RasterTest, CursorRedrawsItsOldAndNewCells) {

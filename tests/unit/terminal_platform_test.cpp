@@ -405,7 +405,7 @@ long Wakeups() {
 }
 
 // A wait for a key sleeps through: it wakes only for a blink phase (every
-// kBlinkHalfPeriodMs) where something blinks, and not at all on a steady screen.
+// kBlinkPhaseMs) where something blinks, and not at all on a steady screen.
 // Counted over two seconds, with margins for a loaded machine.
 TEST_F(TerminalPlatformTest, AKeyWaitWakesOnlyForBlinkPhases) {
   con_.GotoXY(1, 1);
@@ -563,7 +563,7 @@ TEST_F(TerminalPlatformTest, BlinkingCellsAreRedrawnAboutTwiceASecond) {
   con_.TextColor(132);  // blinking red
   con_.Write("BLINK");
   int changes = changes_in(900);
-  // The first draw, then a phase change every kBlinkHalfPeriodMs: 4 or 5.
+  // The first draw, then a phase change every kBlinkPhaseMs: 4 or 5.
   EXPECT_GE(changes, 3);
   EXPECT_LE(changes, 6);
 }

@@ -225,18 +225,6 @@ TEST(TerminalRenderRulesTest, CellGlyphs) {
   EXPECT_NE(Backdrop(Pen{-1, -1, false, true}), Backdrop(Pen{-1, -1, false, false}));
 }
 
-TEST(TerminalRenderRulesTest, BlinkPhases) {
-  EXPECT_FALSE(BlinkHidden(0));
-  EXPECT_FALSE(BlinkHidden(kBlinkHalfPeriodMs - 1));
-  EXPECT_TRUE(BlinkHidden(kBlinkHalfPeriodMs));
-  EXPECT_FALSE(BlinkHidden(2 * kBlinkHalfPeriodMs));
-  EXPECT_EQ(NextBlinkChange(0), kBlinkHalfPeriodMs);
-  EXPECT_EQ(NextBlinkChange(kBlinkHalfPeriodMs), 2 * kBlinkHalfPeriodMs);
-  // About twice a second.
-  EXPECT_GE(kBlinkHalfPeriodMs, 200);
-  EXPECT_LE(kBlinkHalfPeriodMs, 300);
-}
-
 TEST(TerminalRenderRulesTest, TooSmallMessageSaysWhatIsNeededAndWhatThereIs) {
   const TooSmallText m = TooSmallMessage(60, 20);
   for (const std::string& line : {m.hebrew, m.english}) {

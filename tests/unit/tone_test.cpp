@@ -504,7 +504,7 @@ TEST(ToneTest, CloseLeavesADeviceStuckInItsOpenBehind) {
         int fails = dev.ok() ? 0 : 1;
         {
           Tone tone;
-          tone.OpenAsync();
+          tone.Sound(0);  // starts opening the device, silently
           std::this_thread::sleep_for(std::chrono::milliseconds(50));
           auto c0 = Clock::now();
           tone.Close();

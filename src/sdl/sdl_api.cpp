@@ -1,22 +1,27 @@
-#include "window/sdl_api.hpp"
+#include "sdl/sdl_api.hpp"
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <mutex>
 
-namespace dk::window {
+namespace dk::sdl {
+
+namespace {
+std::atomic<bool> g_loaded{false};
+}  // namespace
 
 const SdlApi* LoadSdl(const char** error) {
   static std::once_flag once;
   static SdlApi api;
   static const char* failure = nullptr;
   std::call_once(once, [] {
-    // The same soname the tone loads, so both share one SDL in the process.
     void* lib = ::dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
     if (lib == nullptr) {
       failure = "the SDL2 library (libSDL2-2.0.so.0) is not installed";
       return;
     }
+    g_loaded = true;
 #define DK_SDL_RESOLVE(name)                                                   \
   api.name = reinterpret_cast<decltype(api.name)>(::dlsym(lib, "SDL_" #name)); \
   if (api.name == nullptr) failure = "the SDL2 library lacks SDL_" #name;
@@ -27,4 +32,6 @@ const SdlApi* LoadSdl(const char** error) {
   return failure == nullptr ? &api : nullptr;
 }
 
-}  // namespace dk::window
+bool SdlLoaded() { return g_loaded.load(); }
+
+}  // namespace dk::sdl
