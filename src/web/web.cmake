@@ -116,7 +116,8 @@ target_link_options(dk_web PRIVATE
   --embed-file ${DK_WEB_STAGE}@/data)
 
 # The page beside the program, its web app manifest and the course's icon.
-foreach(f index.html page.js manifest.webmanifest)
+set(DK_WEB_PAGE_FILES index.html page.js manifest.webmanifest)
+foreach(f ${DK_WEB_PAGE_FILES})
   configure_file(${PROJECT_SOURCE_DIR}/src/web/page/${f} ${DK_WEB_SITE}/${f} COPYONLY)
 endforeach()
 configure_file(${PROJECT_SOURCE_DIR}/packaging/daktilorama.svg ${DK_WEB_SITE}/daktilorama.svg
@@ -125,14 +126,11 @@ configure_file(${PROJECT_SOURCE_DIR}/packaging/daktilorama.svg ${DK_WEB_SITE}/da
 # The service worker, which keeps every other file of the site for visits without the
 # network; its cache is named after the program's version and a hash of those files,
 # taken after the link (site_version.cmake).
-set(DK_WEB_KEPT index.html page.js manifest.webmanifest daktilorama.svg daktilorama.js
-  daktilorama.wasm)
 set(DK_WEB_KEPT_IN)
-foreach(f ${DK_WEB_KEPT})
-  if(NOT f MATCHES "^daktilorama\\.(js|wasm)$")
-    list(APPEND DK_WEB_KEPT_IN ${DK_WEB_SITE}/${f})
-  endif()
+foreach(f ${DK_WEB_PAGE_FILES} daktilorama.svg)
+  list(APPEND DK_WEB_KEPT_IN ${DK_WEB_SITE}/${f})
 endforeach()
+set(DK_WEB_KEPT ${DK_WEB_PAGE_FILES} daktilorama.svg daktilorama.js daktilorama.wasm)
 string(REPLACE ";" "," DK_WEB_KEPT_LIST "${DK_WEB_KEPT}")
 add_custom_command(OUTPUT ${DK_WEB_SITE}/sw.js
   COMMAND ${CMAKE_COMMAND} -DSITE=${DK_WEB_SITE} -DFILES=${DK_WEB_KEPT_LIST}
