@@ -1,14 +1,16 @@
 // The window front end. The console is drawn by the shared raster step into a
 // 640x400 image of palette indices, which is written at an integer scale, centred
 // on black, into the window's own surface; only the rectangle of the cells that
-// changed is written and handed to the display. A window smaller than the screen
-// (no window manager to keep it at 640x400, a small desktop, a tiling manager)
-// shows the whole screen scaled down to fit, each window pixel the mean colour of
-// the screen pixels whose centres fall in it, so no line of a glyph is lost. While
-// a wrong key's tone sounds the margin around the screen is red. (SDL's renderer would present the
+// changed is written and handed to the display. (SDL's renderer would present the
 // whole window at every key: about 2 ms of CPU a frame with its software renderer,
 // and some 100 MB of memory with the OpenGL one on a machine without a GPU; the
 // window surface updates just the changed rectangle.)
+//
+// A window smaller than the screen (no window manager to keep it at 640x400, a small
+// desktop, a tiling manager) shows the whole screen scaled down to fit, each window
+// pixel the mean colour of the screen pixels whose centres fall in it, so no line of
+// a glyph is lost. While a wrong key's tone sounds the margin around the screen is
+// red.
 //
 // Waiting is done in one place (Pump): SDL_WaitEventTimeout until an event comes,
 // the caller's time is up or the next blink phase begins, so an idle course wakes
