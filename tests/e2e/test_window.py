@@ -357,21 +357,21 @@ def test_a_wrong_key_lights_the_red_sign_while_its_tone_sounds(env):
         while sign_state(w.capture(), screen) != "dark" or w.geometry() != size:
             assert time.monotonic() < end, "%s: no dark window before the key" % (size,)
             time.sleep(xwinlib.POLL_INTERVAL)
-        # Enter in a trial is a wrong key: the error tone, two halves of 200 ms.
-        sent = time.monotonic()
-        w.key("Return")
-        lit_late = False
-        states = []
-        end = sent + xwinlib.DEFAULT_TIMEOUT
-        while True:
-            started = time.monotonic()
-            pic = w.capture()
-            state = sign_state(pic, screen)
-            states.append((round(started - sent, 2), state))
-            if state == "lit":
-                # Lit still well into the tone: a sign of one frame would be dark.
-                lit_late = lit_late or started - sent >= 0.2
-                if screen[2:] == (640, 400) and screen[:2] != (0, 0):
+        # Enter in a trial is a wrong key: the error tone, two halves of 200 ms. The
+        # captures taken from 0.2 s to 0.38 s after the key fall inside the tone: each
+        # must show the sign (a flash of a frame would not); a loaded machine may take
+        # none there, and the key is pressed again.
+        for attempt in range(3):
+            sent = time.monotonic()
+            w.key("Return")
+            states = []
+            end = sent + xwinlib.DEFAULT_TIMEOUT
+            while True:
+                started = time.monotonic()
+                pic = w.capture()
+                state = sign_state(pic, screen)
+                states.append((round(started - sent, 2), state))
+                if state == "lit" and screen[2:] == (640, 400) and screen[:2] != (0, 0):
                     # The screen itself as it was: the drill, cell for cell readable.
                     clean = bytearray(pic.rgb)
                     for i in range(0, len(clean), 3):
@@ -379,12 +379,17 @@ def test_a_wrong_key_lights_the_red_sign_while_its_tone_sounds(env):
                             clean[i:i + 3] = b"\0\0\0"
                     cells = xwinlib.Picture(pic.width, pic.height, clean).screen().cells()
                     assert any(TITLE_391 in l for l in xwinlib.cells_text(cells)), size
-            elif state == "dark" and any(s == "lit" for _, s in states):
+                if state == "dark" and any(s == "lit" for _, s in states):
+                    break
+                assert time.monotonic() < end, "%s: %s" % (size, states)
+            # Gone with the tone (400 ms), not long after.
+            assert states[-1][0] < 2.0, (size, states)
+            inside = [st for t, st in states if 0.2 <= t <= 0.38]
+            if inside:
+                assert inside == ["lit"] * len(inside), (size, states)
                 break
-            assert time.monotonic() < end, "%s: %s" % (size, states)
-        assert lit_late, "%s: the sign did not last into the tone: %s" % (size, states)
-        # Gone with the tone (400 ms), not long after.
-        assert states[-1][0] < 2.0, (size, states)
+        else:
+            raise AssertionError("%s: no capture inside the tone in 3 tries: %s" % (size, states))
         print("%dx%d: %s" % (size + (states,)))
     # The trial is still waiting: Enter counted nothing.
     w.resize(1280, 800)
