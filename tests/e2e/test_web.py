@@ -544,12 +544,14 @@ PAGE_BOXES = """
 # CSS pixel, a phone's or tablet's browser), the canvas's width there and how it is
 # drawn: as wide as the page (less the frame) with no pixel lost (pixelated) or
 # smoothed where pixels would be lost, whole display pixels a screen pixel where that
-# fills most of the page (360 at 2x: 320 CSS pixels, 640 display pixels), and on the
-# tablet the whole scale of a wide page.
+# fills most of the page (360 at 2x: 320 CSS pixels, 640 display pixels), on the
+# tablet the whole scale of a wide page, and on a phone held sideways the screen as
+# high as the page (less the frame).
 NARROW_PAGES = [((390, 844, 3, True), 382, "pixelated"),
                 ((390, 844, 1, False), 382, "auto"),
                 ((360, 740, 2, True), 320, "pixelated"),
-                ((768, 1024, 2, True), 640, "pixelated")]
+                ((768, 1024, 2, True), 640, "pixelated"),
+                ((844, 390, 3, True), (390 - 12) * 1.6, "pixelated")]
 
 
 def test_a_narrow_page_scales_the_screen_to_its_width_and_never_scrolls_sideways(page):

@@ -22,14 +22,22 @@
 
   // -- Layout: the screen's size and its frame -------------------------------
   // A page 640 pixels wide or more: the largest whole scale that fits, centred; pixels
-  // stay square. A narrower page: the screen as wide as the page, in its proportions,
-  // with a whole number of the display's pixels to a screen pixel where that still
-  // fills most of the width (exact pixels), else drawn sharp where no screen pixel is
-  // lost (a display pixel or more each) and smoothed where it would be. The frame
-  // around the canvas (the red sign) is 6 pixels wide, 4 on a narrow page, and less
-  // where the screen at its scale needs the room.
+  // stay square. A narrower page: the screen as wide as the page, in its proportions;
+  // a page too low for it (a phone held sideways): as high as the page. Such a
+  // reduced screen has a whole number of the display's pixels to a screen pixel where
+  // that still fills most of the room (exact pixels), else fills it, drawn sharp where
+  // no screen pixel is lost (a display pixel or more each) and smoothed where it
+  // would be. The frame around the canvas (the red sign) is 6 pixels wide, 4 on a
+  // narrow page, and less where the screen at its scale needs the room.
   const frame = document.getElementById('frame');
   const touchNote = document.getElementById('touch-note');
+  // The canvas's width in a room `room` CSS pixels wide, and whether it is smoothed.
+  function reduced(room) {
+    const dpr = window.devicePixelRatio || 1;
+    const k = Math.floor(room * dpr / W);
+    if (k >= 1 && k * W / dpr >= 0.9 * room) return [k * W / dpr, false];
+    return [room, room * dpr < W];
+  }
   function fit() {
     const width = document.documentElement.clientWidth;
     const note = touchNote.hidden ? 0 : touchNote.offsetHeight;
@@ -38,21 +46,17 @@
     let pad = 4;
     let padX = pad;
     let smooth = false;
-    if (width >= W) {
+    if (width < W) {
+      [w, smooth] = reduced(width - 2 * padX);
+    } else if (window.innerHeight - 12 < H) {
+      pad = 6;
+      [w, smooth] = reduced((window.innerHeight - 2 * pad) * W / H);
+      padX = Math.min(pad, Math.floor((width - w) / 2));
+    } else {
       pad = 6;
       const s = Math.max(1, Math.floor(Math.min(width / W, room / H)));
       w = W * s;
-      padX = Math.min(6, Math.floor((width - w) / 2));
-    } else {
-      const wide = width - 2 * padX;
-      const dpr = window.devicePixelRatio || 1;
-      const k = Math.floor(wide * dpr / W);
-      if (k >= 1 && k * W / dpr >= 0.9 * wide) {
-        w = k * W / dpr;
-      } else {
-        w = wide;
-        smooth = wide * dpr < W;
-      }
+      padX = Math.min(pad, Math.floor((width - w) / 2));
     }
     const h = w * H / W;
     // Above and below, the frame gives way where a scale only just fits the height.
