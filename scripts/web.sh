@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the course for the browser into build-web/site/ (index.html, page.js,
-# daktilorama.js, daktilorama.wasm with BT.DAT and the practice files inside): a
+# daktilorama.js, daktilorama.wasm with BT.DAT and the practice files inside, and
+# sw.js, manifest.webmanifest and daktilorama.svg for use offline and installed): a
 # static site that any web server can serve. Needs what scripts/setup.sh --web
 # installs; the data files come from the host build's data tool (build/, target
 # course_data), built here first. Prints the site's folder.

@@ -2,7 +2,8 @@
 # The layers dk_console, dk_machine and dk_course compiled to WebAssembly with the browser
 # front end of src/web/, and never the terminal front end, the tone or SDL. The
 # site goes to build-web/site/: index.html, page.js, daktilorama.js and
-# daktilorama.wasm, with BT.DAT and the practice files built into the .wasm.
+# daktilorama.wasm, with BT.DAT and the practice files built into the .wasm, and
+# for use offline and installed sw.js, manifest.webmanifest and daktilorama.svg.
 
 # fribidi from Debian's source package (scripts/web_deps.sh fetches it): the
 # system's libfribidi is a native library.
@@ -114,7 +115,30 @@ target_link_options(dk_web PRIVATE
   -sEXPORTED_RUNTIME_METHODS=FS
   --embed-file ${DK_WEB_STAGE}@/data)
 
-# The page beside the program.
-foreach(f index.html page.js)
+# The page beside the program, its web app manifest and the course's icon.
+set(DK_WEB_PAGE_FILES index.html page.js manifest.webmanifest)
+foreach(f ${DK_WEB_PAGE_FILES})
   configure_file(${PROJECT_SOURCE_DIR}/src/web/page/${f} ${DK_WEB_SITE}/${f} COPYONLY)
 endforeach()
+configure_file(${PROJECT_SOURCE_DIR}/packaging/daktilorama.svg ${DK_WEB_SITE}/daktilorama.svg
+  COPYONLY)
+
+# The service worker, which keeps every other file of the site for visits without the
+# network; its cache is named after the program's version and a hash of those files,
+# taken after the link (site_version.cmake).
+set(DK_WEB_KEPT_IN)
+foreach(f ${DK_WEB_PAGE_FILES} daktilorama.svg)
+  list(APPEND DK_WEB_KEPT_IN ${DK_WEB_SITE}/${f})
+endforeach()
+set(DK_WEB_KEPT ${DK_WEB_PAGE_FILES} daktilorama.svg daktilorama.js daktilorama.wasm)
+string(REPLACE ";" "," DK_WEB_KEPT_LIST "${DK_WEB_KEPT}")
+add_custom_command(OUTPUT ${DK_WEB_SITE}/sw.js
+  COMMAND ${CMAKE_COMMAND} -DSITE=${DK_WEB_SITE} -DFILES=${DK_WEB_KEPT_LIST}
+    -DVERSION=${PROJECT_VERSION} -DTEMPLATE=${PROJECT_SOURCE_DIR}/src/web/page/sw.js
+    -P ${PROJECT_SOURCE_DIR}/src/web/site_version.cmake
+  # daktilorama.wasm is written by the same link as daktilorama.js.
+  DEPENDS dk_web $<TARGET_FILE:dk_web> ${DK_WEB_KEPT_IN} ${PROJECT_SOURCE_DIR}/src/web/page/sw.js
+    ${PROJECT_SOURCE_DIR}/src/web/site_version.cmake
+  COMMENT "Writing the service worker of the site"
+  VERBATIM)
+add_custom_target(dk_web_site ALL DEPENDS ${DK_WEB_SITE}/sw.js)

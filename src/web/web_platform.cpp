@@ -5,6 +5,7 @@
 #include <emscripten.h>
 
 #include "machine/blink.hpp"
+#include "raster/error_sign.hpp"
 
 namespace {
 
@@ -37,6 +38,10 @@ EM_JS(void, dk_js_draw, (const uint8_t* rgba, int x, int y, int w, int h), {
 EM_JS(void, dk_js_sound, (int hz), { Module.dk.sound(hz); });
 EM_JS(void, dk_js_no_sound, (), { Module.dk.noSound(); });
 EM_JS(void, dk_js_bell, (), { Module.dk.bell(); });
+// The red frame around the canvas of a wrong key's tone, on (1) or off (0).
+EM_JS(void, dk_js_error_sign, (int on), {
+  if (Module.dk.errorSign) Module.dk.errorSign(on);
+});
 
 // The local time of day in hundredths of a second since midnight.
 EM_JS(int, dk_js_time_of_day, (), {
@@ -114,9 +119,16 @@ void WebPlatform::Present(bool cursor_shown) {
   }
 }
 
+void WebPlatform::ShowErrorSign() {
+  if (sign_shown_ == sign_wanted_) return;
+  sign_shown_ = sign_wanted_;
+  dk_js_error_sign(sign_shown_ ? 1 : 0);
+}
+
 void WebPlatform::Wait(double deadline_ms, bool wake_on_key, bool cursor_shown) {
   for (double slack = 0;; slack = kTimerSlackMs) {
     Present(cursor_shown);
+    ShowErrorSign();
     double now = emscripten_get_now();
     UpdateTone(now + slack);
     if (wake_on_key && !keys_.Empty()) return;
@@ -148,11 +160,13 @@ int64_t WebPlatform::WaitKey(int64_t timeout_ns) {
 
 void WebPlatform::Sound(int hz) {
   course_hz_ = hz > 0 ? hz : 0;
+  sign_wanted_ = raster::IsErrorTone(course_hz_);
   UpdateTone(emscripten_get_now());
 }
 
 void WebPlatform::NoSound() {
   course_hz_ = 0;
+  sign_wanted_ = false;
   UpdateTone(emscripten_get_now());
 }
 

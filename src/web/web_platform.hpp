@@ -46,11 +46,16 @@ class WebPlatform : public Platform {
   bool ScreenBlinks() const;
   // Sounds what the course asks for, or the key buffer's beep over it.
   void UpdateTone(double now_ms);
+  // Shows or takes away the red sign around the canvas as the course's tone asks;
+  // done when the program next waits, so the error tone's stop and start again
+  // between its two halves is one sign.
+  void ShowErrorSign();
 
   Console& con_;
   raster::Raster raster_;
   KeyBuffer keys_;
   int course_hz_ = 0, sounding_hz_ = 0;
+  bool sign_wanted_ = false, sign_shown_ = false;  // the red sign of a wrong key's tone
   std::vector<uint8_t> rgba_;
 };
 

@@ -6,6 +6,12 @@
 // and some 100 MB of memory with the OpenGL one on a machine without a GPU; the
 // window surface updates just the changed rectangle.)
 //
+// A window smaller than the screen (no window manager to keep it at 640x400, a small
+// desktop, a tiling manager) shows the whole screen scaled down to fit, each window
+// pixel the mean colour of the screen pixels whose centres fall in it, so no line of
+// a glyph is lost. While a wrong key's tone sounds the margin around the screen is
+// red.
+//
 // Waiting is done in one place (Pump): SDL_WaitEventTimeout until an event comes,
 // the caller's time is up or the next blink phase begins, so an idle course wakes
 // only at blink phase changes. Signals are taken by a helper thread with sigwait,
@@ -27,6 +33,7 @@
 #include "machine/crt.hpp"
 #include "machine/key_buffer.hpp"
 #include "machine/shown.hpp"
+#include "raster/error_sign.hpp"
 #include "raster/palette.hpp"
 #include "raster/raster.hpp"
 #include "sdl/sdl_api.hpp"
@@ -62,6 +69,21 @@ int64_t NextBlinkChangeNs(int64_t ns) { return NextBlinkChange(ns / 1000000) * 1
 
 void QuietSdlLog(void*, int, SDL_LogPriority, const char*) {}
 
+// The red sign's line along the window's edges, where the screen leaves no margin
+// this wide on any side.
+constexpr int kSignLinePx = 4;
+
+// For a screen of `from` pixels shown in `to` (to <= from) pixels: where each shown
+// pixel's screen pixels begin (to + 1 entries, the last one `from`). Screen pixel s
+// goes to the shown pixel that holds its centre, so each shown pixel gets one or more
+// of them and every one is used.
+std::vector<int> ReductionStarts(int from, int to) {
+  std::vector<int> starts(static_cast<std::size_t>(to) + 1, from);
+  for (int s = from - 1; s >= 0; --s)
+    starts[static_cast<std::size_t>((2 * int64_t{s} + 1) * to / (2 * int64_t{from}))] = s;
+  return starts;
+}
+
 }  // namespace
 
 struct WindowPlatform::Impl : EventPump {
@@ -73,16 +95,22 @@ struct WindowPlatform::Impl : EventPump {
 
   Tone tone;
 
-  // Drawing: the raster image, where it stands in the window and at which scale.
+  // Drawing: the raster image, where it stands in the window and at which scale
+  // (scale 0: reduced to shown_w x shown_h, the window being smaller than it).
   raster::Raster raster;
   bool relayout = true;
   SDL_Surface* surface = nullptr;
-  int scale = 1, origin_x = 0, origin_y = 0;
+  int scale = 1, origin_x = 0, origin_y = 0, shown_w = kWidth, shown_h = kHeight;
+  std::vector<int> col_starts, row_starts;  // ReductionStarts of a reduced screen
   Uint32 palette[16] = {};
   std::vector<Uint32> line;          // one scaled image row, in the surface's format
   SDL_Surface* staging = nullptr;    // ARGB8888, for a surface not of 32-bit pixels
   bool drawn_visible = true;         // the blink phase the image shows
   int drawn_col = 0, drawn_row = 0;  // the cursor cell it shows
+
+  // The red sign of a wrong key's tone: whether the tone asks for it, and whether
+  // the window shows it.
+  bool sign_wanted = false, sign_shown = false;
 
   // Signals: blocked on every thread but the one that waits for them.
   sigset_t stop_set{}, old_mask{};
@@ -255,22 +283,86 @@ struct WindowPlatform::Impl : EventPump {
         throw ProgramStop{1, std::string("daktilorama: cannot draw the window: ") + sdl->GetError(),
                           0};
     }
-    scale = std::max(1, std::min(surface->w / kWidth, surface->h / kHeight));
-    origin_x = (surface->w - kWidth * scale) / 2;
-    origin_y = (surface->h - kHeight * scale) / 2;
-    for (int i = 0; i < 16; ++i) {
-      uint32_t rgb = raster::kCgaRgb[i];
-      palette[i] = sdl->MapRGB(surface->format, static_cast<Uint8>(rgb >> 16),
-                               static_cast<Uint8>(rgb >> 8), static_cast<Uint8>(rgb));
+    const int w = std::max(surface->w, 1), h = std::max(surface->h, 1);
+    scale = std::min(w / kWidth, h / kHeight);
+    if (scale >= 1) {
+      shown_w = kWidth * scale;
+      shown_h = kHeight * scale;
+    } else if (int64_t{w} * kHeight <= int64_t{h} * kWidth) {
+      // Smaller than the screen: as large as fits, in the screen's proportions.
+      shown_w = w;
+      shown_h = std::max(1, w * kHeight / kWidth);
+    } else {
+      shown_h = h;
+      shown_w = std::max(1, h * kWidth / kHeight);
     }
-    sdl->FillRect(surface, nullptr, sdl->MapRGB(surface->format, 0, 0, 0));
+    if (scale == 0) {
+      col_starts = ReductionStarts(kWidth, shown_w);
+      row_starts = ReductionStarts(kHeight, shown_h);
+    }
+    origin_x = (surface->w - shown_w) / 2;
+    origin_y = (surface->h - shown_h) / 2;
+    for (int i = 0; i < 16; ++i) palette[i] = Map(raster::kCgaRgb[i]);
+    sdl->FillRect(surface, nullptr, Map(0));
     Draw(raster::kFullScreen);
+    sign_shown = sign_wanted;
+    if (sign_shown) PaintSign();
     sdl->UpdateWindowSurface(window);
+  }
+
+  Uint32 Map(uint32_t rgb) const {
+    return sdl->MapRGB(surface->format, static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8),
+                       static_cast<Uint8>(rgb));
+  }
+
+  // -- the red sign -----------------------------------------------------------
+
+  // The margins around the screen: above, below, left and right of it.
+  void Margins(SDL_Rect out[4]) const {
+    const int below = surface->h - origin_y - shown_h, right = surface->w - origin_x - shown_w;
+    out[0] = SDL_Rect{0, 0, surface->w, origin_y};
+    out[1] = SDL_Rect{0, origin_y + shown_h, surface->w, below};
+    out[2] = SDL_Rect{0, origin_y, origin_x, shown_h};
+    out[3] = SDL_Rect{origin_x + shown_w, origin_y, right, shown_h};
+  }
+
+  // True when no margin is as wide as the sign's line (full screen, or a window of
+  // just the screen's size at its scale): the sign is then that line along the
+  // window's edges, over the screen's outermost pixels.
+  bool SignOverScreen() const {
+    const int below = surface->h - origin_y - shown_h, right = surface->w - origin_x - shown_w;
+    return std::max({origin_x, origin_y, below, right}) < kSignLinePx;
+  }
+
+  void EdgeLines(SDL_Rect out[4]) const {
+    const int w = surface->w, h = surface->h, t = std::min({kSignLinePx, w, h});
+    out[0] = SDL_Rect{0, 0, w, t};
+    out[1] = SDL_Rect{0, h - t, w, t};
+    out[2] = SDL_Rect{0, 0, t, h};
+    out[3] = SDL_Rect{w - t, 0, t, h};
+  }
+
+  // Paints the sign as it is to be shown: the margins red or black, and over the
+  // screen the red line (or the screen again where the line was).
+  void PaintSign() {
+    SDL_Rect r[4];
+    Margins(r);
+    const Uint32 colour = Map(sign_shown ? raster::kErrorSignRgb : 0);
+    for (const SDL_Rect& m : r)
+      if (m.w > 0 && m.h > 0) sdl->FillRect(surface, &m, colour);
+    if (!SignOverScreen()) return;
+    if (sign_shown) {
+      EdgeLines(r);
+      for (const SDL_Rect& m : r) sdl->FillRect(surface, &m, colour);
+    } else {
+      Draw(raster::kFullScreen);
+    }
   }
 
   // Writes rectangle r of the image into the surface at the scale; returns the
   // surface rectangle written (clipped to the surface).
   SDL_Rect Draw(raster::Rect r) {
+    if (scale == 0) return DrawReduced(r);
     SDL_Rect dst{origin_x + r.x * scale, origin_y + r.y * scale, r.w * scale, r.h * scale};
     SDL_Rect clip{std::max(dst.x, 0), std::max(dst.y, 0), 0, 0};
     clip.w = std::min(dst.x + dst.w, surface->w) - clip.x;
@@ -303,6 +395,54 @@ struct WindowPlatform::Impl : EventPump {
     return clip;
   }
 
+  // The screen reduced: the window pixels that rectangle r of the image reaches,
+  // each the mean colour of its screen pixels.
+  SDL_Rect DrawReduced(raster::Rect r) {
+    auto shown_of = [](const std::vector<int>& starts, int s) {
+      return static_cast<int>(std::upper_bound(starts.begin(), starts.end(), s) - starts.begin()) -
+             1;
+    };
+    const int x0 = shown_of(col_starts, r.x), x1 = shown_of(col_starts, r.x + r.w - 1) + 1;
+    const int y0 = shown_of(row_starts, r.y), y1 = shown_of(row_starts, r.y + r.h - 1) + 1;
+    SDL_Rect dst{origin_x + x0, origin_y + y0, x1 - x0, y1 - y0};
+    if (surface->format->BytesPerPixel != 4) {
+      // Rare displays: SDL's own scaling of the whole screen (nearest pixel).
+      DrawConverted(r, SDL_Rect{origin_x, origin_y, shown_w, shown_h});
+      return SDL_Rect{origin_x, origin_y, shown_w, shown_h};
+    }
+    if (SDL_MUSTLOCK(surface) && sdl->LockSurface(surface) != 0) return SDL_Rect{0, 0, 0, 0};
+    const SDL_PixelFormat& f = *surface->format;
+    const uint8_t* image = raster.Indices();
+    for (int y = y0; y < y1; ++y) {
+      auto* row =
+          reinterpret_cast<Uint32*>(static_cast<uint8_t*>(surface->pixels) +
+                                    static_cast<std::ptrdiff_t>(origin_y + y) * surface->pitch) +
+          origin_x;
+      const int sy0 = row_starts[static_cast<std::size_t>(y)];
+      const int sy1 = row_starts[static_cast<std::size_t>(y) + 1];
+      for (int x = x0; x < x1; ++x) {
+        const int sx0 = col_starts[static_cast<std::size_t>(x)];
+        const int sx1 = col_starts[static_cast<std::size_t>(x) + 1];
+        uint32_t red = 0, green = 0, blue = 0;
+        for (int sy = sy0; sy < sy1; ++sy)
+          for (int sx = sx0; sx < sx1; ++sx) {
+            const uint32_t rgb = raster::kCgaRgb[image[sy * kWidth + sx] & 15];
+            red += rgb >> 16;
+            green += (rgb >> 8) & 0xFF;
+            blue += rgb & 0xFF;
+          }
+        const uint32_t n = static_cast<uint32_t>((sy1 - sy0) * (sx1 - sx0));
+        red = (red + n / 2) / n;
+        green = (green + n / 2) / n;
+        blue = (blue + n / 2) / n;
+        row[x] = ((red >> f.Rloss) << f.Rshift) | ((green >> f.Gloss) << f.Gshift) |
+                 ((blue >> f.Bloss) << f.Bshift) | f.Amask;
+      }
+    }
+    if (SDL_MUSTLOCK(surface)) sdl->UnlockSurface(surface);
+    return dst;
+  }
+
   // Pixels of another size: converted to ARGB8888 and blitted by SDL (nearest
   // neighbour, exact at an integer scale).
   void DrawConverted(raster::Rect r, SDL_Rect dst) {
@@ -314,6 +454,7 @@ struct WindowPlatform::Impl : EventPump {
                r.x;
     raster::ToArgb8888(raster.Indices(), r, at, staging->pitch);
     SDL_Rect src{r.x, r.y, r.w, r.h};
+    if (scale == 0) src = SDL_Rect{0, 0, kWidth, kHeight};  // dst is the whole screen
     sdl->UpperBlitScaled(staging, &src, surface, &dst);
   }
 
@@ -330,16 +471,38 @@ struct WindowPlatform::Impl : EventPump {
       return;
     }
     const bool visible = BlinkVisible(MonotonicNs() / 1000000);
-    if (!con.Dirty() && visible == drawn_visible && con.CursorCol() == drawn_col &&
-        con.CursorRow() == drawn_row)
+    raster::Damage d;
+    if (con.Dirty() || visible != drawn_visible || con.CursorCol() != drawn_col ||
+        con.CursorRow() != drawn_row) {
+      con.TakeDirtyRows();
+      drawn_visible = visible;
+      d = raster.Update(con, visible, Cursor(visible));
+      Remember();
+    }
+    if (sign_wanted != sign_shown) {
+      // The sign comes or goes: it and what changed on the screen, shown at once.
+      sign_shown = sign_wanted;
+      if (d.Any()) Draw(d.rect);
+      PaintSign();
+      sdl->UpdateWindowSurface(window);
       return;
-    con.TakeDirtyRows();
-    drawn_visible = visible;
-    raster::Damage d = raster.Update(con, visible, Cursor(visible));
-    Remember();
+    }
     if (!d.Any()) return;
-    SDL_Rect written = Draw(d.rect);
-    if (written.w > 0) sdl->UpdateWindowSurfaceRects(window, &written, 1);
+    SDL_Rect written[5];
+    int n = 0;
+    written[n] = Draw(d.rect);
+    if (written[n].w > 0) ++n;
+    if (sign_shown && SignOverScreen()) {
+      // The cells drawn may reach the window's edge, under the sign's line.
+      SDL_Rect lines[4];
+      EdgeLines(lines);
+      const Uint32 red = Map(raster::kErrorSignRgb);
+      for (const SDL_Rect& l : lines) {
+        sdl->FillRect(surface, &l, red);
+        written[n++] = l;
+      }
+    }
+    if (n > 0) sdl->UpdateWindowSurfaceRects(window, written, n);
   }
 
   // The PC's cursor is always shown where the console's cursor stands; it blinks
@@ -370,6 +533,10 @@ struct WindowPlatform::Impl : EventPump {
       tone.Sound(hz);
     else
       tone.NoSound();
+    // The key buffer's short beep over the course's tone leaves the sign as it is;
+    // the sign itself changes at the next Render (the error tone's stop and start
+    // again between its two halves shows as one sign).
+    if (!Beeping()) sign_wanted = raster::IsErrorTone(hz);
   }
 
   void ToggleFullScreen() {

@@ -8,6 +8,7 @@ import calendar
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
 import time
@@ -513,6 +514,272 @@ def test_the_page_fits_a_laptop_screen_at_2x_with_every_drill_kept(page):
                   "document.querySelectorAll('#progress .day-rate').length]")
     # Two header rows and three drills; days 0, 2, .. 28 of the last 30 on the chart.
     assert got == ["1280px", 940, 940, 5, 15], got
+
+
+# -- screens that fit ----------------------------------------------------------------
+
+def seed_results(page):
+    """Results of every drill in both languages over 45 days in the page's storage
+    (a full progress panel), then the page opened again."""
+    now = time.time()
+    recs = [{"drill": drill, "language": lang, "level": 1, "row": None, "side": None,
+             "number": 1, "keys": 40, "errors": 2, "success_percent": 95.0, "seconds": 20,
+             "rate": rate, "ended_at": time.strftime("%Y-%m-%dT%H:%M:%SZ",
+                                                     time.gmtime(now - d * 86400)),
+             "front_end": "browser"}
+            for lang in ("English", "Hebrew")
+            for drill, rate in (("key location", None), ("sequence", 100), ("text practice", 120))
+            for d in range(0, 45, 2)]
+    page.js("localStorage.setItem(arguments[0], arguments[1])", RESULTS_KEY, json.dumps(recs))
+    page.open()
+
+
+# Every element of the page, as [tag#id, left, right, top, bottom] of its box.
+PAGE_BOXES = """
+    return [...document.body.querySelectorAll('*')].filter((e) => e.getClientRects().length)
+        .map((e) => { const r = e.getBoundingClientRect();
+                      return [e.tagName + '#' + e.id, r.left, r.right, r.top, r.bottom]; });"""
+
+# Pages narrower than the screen, and a tablet's: (width, height, display pixels to a
+# CSS pixel, a phone's or tablet's browser), the canvas's width there and how it is
+# drawn: as wide as the page (less the frame) with no pixel lost (pixelated) or
+# smoothed where pixels would be lost, whole display pixels a screen pixel where that
+# fills most of the page (360 at 2x: 320 CSS pixels, 640 display pixels), on the
+# tablet the whole scale of a wide page, and on a phone held sideways the screen as
+# high as the page (less the frame).
+NARROW_PAGES = [((390, 844, 3, True), 382, "pixelated"),
+                ((390, 844, 1, False), 382, "auto"),
+                ((360, 740, 2, True), 320, "pixelated"),
+                ((768, 1024, 2, True), 640, "pixelated"),
+                ((844, 390, 3, True), (390 - 12) * 1.6, "pixelated")]
+
+
+def test_a_narrow_page_scales_the_screen_to_its_width_and_never_scrolls_sideways(page):
+    for (width, height, ratio, mobile), want_w, rendering in NARROW_PAGES:
+        page.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": ratio, "mobile": mobile})
+        page.open()
+        if page.js("return document.querySelectorAll('#progress tr').length") == 0:
+            seed_results(page)
+        page.wait_screen("main_menu.txt")
+        name = "%dx%d at %dx" % (width, height, ratio)
+        # The full panel: two languages, three drills.
+        assert page.js("return document.querySelectorAll('#progress tr').length") == 5, name
+        got = page.js("""
+            const d = document.documentElement, c = document.getElementById('screen');
+            const r = c.getBoundingClientRect();
+            return {client: d.clientWidth, scroll: d.scrollWidth, body: document.body.scrollWidth,
+                    inner: innerWidth, innerH: innerHeight, left: r.left, right: r.right,
+                    top: r.top, bottom: r.bottom, w: r.width, h: r.height,
+                    rendering: getComputedStyle(c).imageRendering,
+                    below: document.getElementById('below').getBoundingClientRect().top};""")
+        assert got["client"] == width and got["inner"] == width, (name, got)
+        # No sideways scroll, and nothing of the page beyond its sides.
+        assert got["scroll"] <= width and got["body"] <= width, (name, got)
+        outside = [b for b in page.js(PAGE_BOXES) if b[1] < -0.5 or b[2] > width + 0.5]
+        assert not outside, (name, outside)
+        # The whole canvas in the view, in the screen's proportions.
+        assert 0 <= got["left"] and got["right"] <= width, (name, got)
+        assert 0 <= got["top"] and got["bottom"] <= got["innerH"], (name, got)
+        assert abs(got["w"] - want_w) < 0.5 and abs(got["w"] / got["h"] - 1.6) < 0.01, (name, got)
+        assert got["rendering"] == rendering, (name, got)
+        # The help and the panel under the screen.
+        assert got["below"] >= got["bottom"], (name, got)
+
+
+def test_a_touch_screen_is_told_the_course_is_typed_on_a_keyboard(page):
+    note = ("const n = document.getElementById('touch-note');"
+            "return n.offsetHeight > 0 ? n.textContent : null;")
+    page.open()
+    page.wait_screen("main_menu.txt")
+    assert page.js(note) is None
+    page.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
+                                {"enabled": True, "maxTouchPoints": 5})
+    page.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+        "width": 390, "height": 844, "deviceScaleFactor": 3, "mobile": True})
+    page.open()
+    page.wait_screen("main_menu.txt")
+    text = page.js(note)
+    assert text and "typed on a keyboard" in text and "מקלדת" in text, text
+    # One line, under the screen, and the screen still whole in the view.
+    box = page.js("""
+        const n = document.getElementById('touch-note').getBoundingClientRect();
+        const c = document.getElementById('screen').getBoundingClientRect();
+        return [n.top >= c.bottom, n.height, c.bottom <= innerHeight, c.right <= innerWidth];""")
+    assert box[0] and box[1] < 30 and box[2] and box[3], box
+    # A keyboard: its first key takes the line away, and is the course's key.
+    page.keys("1")
+    page.wait_screen("lesson_382.txt")
+    assert page.js(note) is None
+
+
+# -- an error you can see ---------------------------------------------------------------
+
+# From before the page's scripts: the tone's starts and stops and the red frame's
+# changes, with their times (ms), and the frame's colour when it changed.
+SIGN_SPY = """
+    window.dkSigns = [];
+    const t = () => performance.now();
+    const set = AudioParam.prototype.setValueAtTime;
+    AudioParam.prototype.setValueAtTime = function (v, at) {
+      window.dkSigns.push(['tone', v, t()]);
+      return set.call(this, v, at);
+    };
+    const stop = OscillatorNode.prototype.stop;
+    OscillatorNode.prototype.stop = function (...a) {
+      window.dkSigns.push(['tone', 0, t()]);
+      return stop.apply(this, a);
+    };
+    document.addEventListener('DOMContentLoaded', () => {
+      const f = document.getElementById('frame');
+      new MutationObserver(() => {
+        const s = getComputedStyle(f);
+        window.dkSigns.push(['sign', f.classList.contains('error-sign') ? 1 : 0, t(),
+                             s.backgroundColor, s.paddingTop, s.paddingLeft]);
+      }).observe(f, {attributes: true, attributeFilter: ['class']});
+    });"""
+
+
+def sign_events(page, n_tones, n_signs):
+    """Waits until the spy has n_tones tone changes and n_signs frame changes; then a
+    moment of nothing more. Returns (tones, signs)."""
+    def got():
+        ev = page.js("return window.dkSigns")
+        tones = [e for e in ev if e[0] == "tone"]
+        signs = [e for e in ev if e[0] == "sign"]
+        return (tones, signs) if len(tones) >= n_tones and len(signs) >= n_signs else None
+    page.wait_until(got, what="%d tone and %d sign changes" % (n_tones, n_signs))
+    time.sleep(0.3)  # anything more would show here
+    return got()
+
+
+def test_a_wrong_key_lights_the_frame_while_its_tone_sounds(page):
+    page.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": SIGN_SPY})
+    page.open()
+    page.wait_screen("main_menu.txt")
+    # A key the main menu does not offer: 300 Hz for 100 ms, and the frame lit as long.
+    page.keys("x")
+    tones, signs = sign_events(page, 2, 2)
+    assert [e[1] for e in tones] == [300, 0], tones
+    assert [e[1] for e in signs] == [1, 0], signs
+    assert signs[0][3] == "rgb(255, 85, 85)" and signs[1][3] == "rgb(0, 0, 0)", signs
+    assert signs[0][4] != "0px" and signs[0][5] != "0px", signs
+    for tone, sign in zip(tones, signs):
+        assert abs(tone[2] - sign[2]) < 30, (tones, signs)
+    # A wrong key in text practice: the error tone, two halves of 200 ms with a stop
+    # and a start between them, is one sign of 400 ms.
+    page.js("window.dkSigns = []")
+    lines = open_text_practice(page, "3", "1")
+    seq = box_text(lines, 8)
+    page.keys("z" if seq[0].upper() != "Z" else "q")
+    tones, signs = sign_events(page, 4, 2)
+    assert [e[1] for e in tones] == [150, 0, 150, 0], tones
+    assert [e[1] for e in signs] == [1, 0], signs
+    assert abs(signs[0][2] - tones[0][2]) < 30 and abs(signs[1][2] - tones[3][2]) < 30, \
+        (tones, signs)
+    lit = signs[1][2] - signs[0][2]
+    assert 390 <= lit <= 1000, (lit, signs)
+    print("the frame lit for %.0f ms of the 400 ms error tone" % lit)
+    # The screen is the course's: the error counted, nothing drawn over it.
+    assert page.js("return getComputedStyle(document.getElementById('frame'))"
+                   ".backgroundColor") == "rgb(0, 0, 0)"
+
+
+# -- the page offline -------------------------------------------------------------------
+
+def copy_site(page):
+    """A copy of the built site in a folder of the test's, served on a port of its own."""
+    d = os.path.join(page.temp_dir(), "site")
+    shutil.copytree(weblib.ARGS.site, d)
+    return d, weblib.Server(d)
+
+
+def visit(page, url):
+    page.driver.get(url)
+    page.wait_until(lambda: page.js("return !!(window.dkStats && window.dkStats.frames)"),
+                    what="the first frame of " + url)
+
+
+def kept_versions(page):
+    """Once the page's service worker is active: the names of the caches of the site."""
+    return page.driver.execute_async_script("""
+        const done = arguments[arguments.length - 1];
+        navigator.serviceWorker.ready.then(() => caches.keys()).then(done, (e) => done(String(e)));""")
+
+
+def cache_name(site):
+    with open(os.path.join(site, "sw.js")) as f:
+        return re.search(r"^const CACHE = '([^']+)';$", f.read(), re.M).group(1)
+
+
+def test_after_one_visit_the_page_loads_and_runs_without_the_network(page):
+    site, server = copy_site(page)
+    try:
+        visit(page, server.url)
+        page.wait_screen("main_menu.txt")
+        page.wait_until(lambda: kept_versions(page) == [cache_name(site)],
+                        what="the site kept by its service worker")
+    finally:
+        server.close()
+    # The network gone (the port refuses): the page comes from the cache and runs.
+    visit(page, server.url)
+    page.wait_screen("main_menu.txt")
+    assert page.js("return !!navigator.serviceWorker.controller")
+    page.keys("1")
+    page.wait_screen("lesson_382.txt")
+    # A page asked for with a query is the page too.
+    visit(page, server.url + "index.html?from=home")
+    page.wait_screen("main_menu.txt")
+
+
+def test_a_new_version_of_the_site_replaces_the_old_on_the_next_visit(page):
+    site, server = copy_site(page)
+    old = cache_name(site)
+    try:
+        visit(page, server.url)
+        page.wait_until(lambda: kept_versions(page) == [old], what="the first version kept")
+        # A new version published: another page, and its worker with another cache.
+        new = old + "x"
+        with open(os.path.join(site, "index.html")) as f:
+            html = f.read()
+        with open(os.path.join(site, "index.html"), "w") as f:
+            f.write(html.replace("<title>Daktilorama</title>",
+                                 "<title>Daktilorama</title><meta name=\"dk-site\" content=\"2\">"))
+        with open(os.path.join(site, "sw.js")) as f:
+            sw = f.read()
+        with open(os.path.join(site, "sw.js"), "w") as f:
+            f.write(sw.replace("'%s'" % old, "'%s'" % new))
+        marker = "const m = document.querySelector('meta[name=dk-site]'); return m && m.content;"
+        visit(page, server.url)
+        assert page.js(marker) == "2"
+        page.wait_until(lambda: kept_versions(page) == [new], what="the new version kept")
+    finally:
+        server.close()
+    visit(page, server.url)
+    assert page.js(marker) == "2"
+    page.wait_screen("main_menu.txt")
+
+
+def test_the_site_keeps_all_its_files_and_can_be_installed(page):
+    site = weblib.ARGS.site
+    with open(os.path.join(site, "sw.js")) as f:
+        sw = f.read()
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                           "CMakeLists.txt")) as f:
+        version = re.search(r"project\(daktilorama VERSION ([0-9.]+)", f.read()).group(1)
+    # The cache is named after the program's version and a hash of the site.
+    assert re.fullmatch(r"daktilorama-%s-[0-9a-f]{12}" % re.escape(version), cache_name(site))
+    files = json.loads(re.search(r"^const FILES = (\[.*\]);$", sw, re.M).group(1).replace("'", '"'))
+    assert sorted(files) == sorted(["./"] + [f for f in os.listdir(site) if f != "sw.js"]), files
+    with open(os.path.join(site, "manifest.webmanifest")) as f:
+        manifest = json.load(f)
+    assert manifest["name"] == "Daktilorama", manifest
+    assert all(os.path.isfile(os.path.join(site, i["src"])) for i in manifest["icons"]), manifest
+    page.open()
+    page.wait_screen("main_menu.txt")
+    page.wait_until(lambda: kept_versions(page), what="the service worker")
+    errors = page.driver.execute_cdp_cmd("Page.getInstallabilityErrors", {})
+    assert errors.get("installabilityErrors") == [], errors
 
 
 if __name__ == "__main__":

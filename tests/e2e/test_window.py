@@ -1,8 +1,9 @@
 """The course in its desktop window, on a private Xvfb server: the window opens at
 twice the screen's size, shows the course pixel for pixel as the raster's golden
 pictures and the terminal's golden screens, takes keys from xdotool as physical
-keys, keeps the screen's pixels at another scale when resized, and ends with the
-right exit code on every way out."""
+keys, keeps the screen's pixels at another scale when resized, shows the whole
+screen reduced in a window smaller than it, lights the red sign around the screen
+while a wrong key's tone sounds, and ends with the right exit code on every way out."""
 
 import os
 import shutil
@@ -263,6 +264,173 @@ def test_a_video_driver_sdl_cannot_use_is_named(env):
                           " 'bogus\\x1b[31m' ("), err
     assert err.endswith("); run it in a terminal with --terminal\n") and err.count("\n") == 1, err
     print("  " + err.strip())
+
+
+# The red sign of a wrong key's tone: light red, in the margins around the screen or,
+# where there are none, in a line this wide along the window's edges.
+SIGN_RGB = 0xFF5555
+SIGN_LINE = 4
+
+
+def reduced_golden(name, width, height):
+    """A golden picture reduced to width x height by ImageMagick's box filter (the
+    mean of the pixels each output pixel covers): not the program's own arithmetic."""
+    data = subprocess.run(["convert", os.path.join(xwinlib.GOLDEN_DIR, name), "-filter", "box",
+                           "-resize", "%dx%d!" % (width, height), "-depth", "8", "ppm:-"],
+                          check=True, capture_output=True).stdout
+    return xwinlib.Picture.from_ppm(data)
+
+
+def crop(pic, x, y, width, height):
+    return xwinlib.Picture(width, height, b"".join(pic.row(y + r, x, width) for r in range(height)))
+
+
+def mean_difference(a, b):
+    """The mean absolute difference of two pictures of one size, per colour channel."""
+    assert (a.width, a.height) == (b.width, b.height)
+    return sum(abs(p - q) for p, q in zip(a.rgb, b.rgb)) / len(a.rgb)
+
+
+# Windows smaller than the screen (no window manager keeps them at 640x400): the
+# window's size, and where the reduced screen stands in it (x, y, width, height):
+# as large as fits in the screen's proportions, centred.
+SMALL_WINDOWS = [((500, 300), (10, 0, 480, 300)),
+                 ((600, 450), (0, 37, 600, 375)),
+                 ((320, 400), (0, 100, 320, 200))]
+
+
+def test_a_window_smaller_than_the_screen_shows_it_whole_reduced(env):
+    w = env.window()
+    wait_main_menu_picture(w)
+    for size, (x, y, sw, sh) in SMALL_WINDOWS:
+        w.resize(*size)
+        goldens = [reduced_golden(g, sw, sh) for g in ("main_menu.png", "main_menu_blink_off.png")]
+        seen = {}
+
+        def shows_the_screen():
+            pic = w.capture()
+            if (pic.width, pic.height) != size:
+                return False
+            # Black around the screen's rectangle, nothing of it cut off.
+            for row in range(size[1]):
+                outside = pic.row(row) if not y <= row < y + sh else \
+                    pic.row(row, 0, x) + pic.row(row, x + sw)
+                if outside.count(0) != len(outside):
+                    seen["why"] = "window row %d is not black outside the screen" % row
+                    return False
+            # The whole screen in it, each pixel the mean of the pixels it stands for:
+            # close to a box filter's reduction of the golden picture (the blinking
+            # prompt and the cursor make the two phases differ far more).
+            shown = crop(pic, x, y, sw, sh)
+            seen["why"] = "mean differences from the two reduced goldens: %s" % [
+                round(mean_difference(shown, g), 2) for g in goldens]
+            # (Measured: this reduction 0.01 to 0.2; the nearest pixel's instead 2.9,
+            # the screen one pixel off 7, cut off 54.)
+            return min(mean_difference(shown, g) for g in goldens) < 1.5
+        end = time.monotonic() + xwinlib.DEFAULT_TIMEOUT
+        while not shows_the_screen():
+            assert time.monotonic() < end, "%s: %s" % (size, seen.get("why"))
+            time.sleep(xwinlib.POLL_INTERVAL)
+        print("%dx%d: %s" % (size + (seen["why"],)))
+    # Keys still work; back at a size of its own the screen is pixel for pixel again.
+    w.key("2")
+    w.resize(640, 400)
+    w.wait_for(LANGUAGE_MENU_MARK)
+    w.key("9")
+    rc = w.wait_exit()
+    assert rc == (0, None), (rc, w.stderr())
+
+
+def sign_state(pic, screen):
+    """'lit' when the red sign shows, 'dark' when it does not, None for anything else
+    (a window being drawn): screen = (x, y, width, height) of the screen in it."""
+    x, y, sw, sh = screen
+    margins = []
+    for row in range(pic.height):
+        margins.append(pic.row(row) if not y <= row < y + sh else
+                       pic.row(row, 0, x) + pic.row(row, x + sw))
+    margin = b"".join(margins)
+    red = SIGN_RGB.to_bytes(3, "big")
+    if margin:
+        if margin == red * (len(margin) // 3):
+            return "lit"
+        return "dark" if margin.count(0) == len(margin) else None
+    # No margin: the line along the edges.
+    edge = b"".join(pic.row(r) for r in list(range(SIGN_LINE)) +
+                    list(range(pic.height - SIGN_LINE, pic.height)))
+    edge += b"".join(pic.row(r, 0, SIGN_LINE) + pic.row(r, pic.width - SIGN_LINE)
+                     for r in range(pic.height))
+    if edge == red * (len(edge) // 3):
+        return "lit"
+    return "dark" if red not in {edge[i:i + 3] for i in range(0, len(edge), 3)} else None
+
+
+# The window's size, and the screen's rectangle in it.
+SIGN_WINDOWS = [((1280, 800), (0, 0, 1280, 800)),       # no margin: the line at the edge
+                ((700, 450), (30, 25, 640, 400)),
+                ((500, 300), (10, 0, 480, 300))]
+
+
+def test_a_wrong_key_lights_the_red_sign_while_its_tone_sounds(env):
+    w = env.window()
+    w.wait_for(MAIN_MENU_MARK)
+    w.key("3")                                  # English practice
+    w.wait_for(LANGUAGE_MENU_MARK)
+    w.key("1")                                  # key location, level 1
+    w.wait_for("PgDn")
+    w.key("Next")
+    w.wait_for(TITLE_391)
+    for size, screen in SIGN_WINDOWS:
+        if size != (1280, 800):
+            w.resize(*size)
+        end = time.monotonic() + xwinlib.DEFAULT_TIMEOUT
+        while sign_state(w.capture(), screen) != "dark" or w.geometry() != size:
+            assert time.monotonic() < end, "%s: no dark window before the key" % (size,)
+            time.sleep(xwinlib.POLL_INTERVAL)
+        # Enter in a trial is a wrong key: the error tone, two halves of 200 ms. The
+        # captures taken from 0.2 s to 0.38 s after the key fall inside the tone: each
+        # must show the sign (a flash of a frame would not); a loaded machine may take
+        # none there, and the key is pressed again.
+        for attempt in range(3):
+            sent = time.monotonic()
+            w.key("Return")
+            states = []
+            end = sent + xwinlib.DEFAULT_TIMEOUT
+            while True:
+                started = time.monotonic()
+                pic = w.capture()
+                state = sign_state(pic, screen)
+                states.append((round(started - sent, 2), state))
+                if state == "lit" and screen[2:] == (640, 400) and screen[:2] != (0, 0):
+                    # The screen itself as it was: the drill, cell for cell readable.
+                    clean = bytearray(pic.rgb)
+                    for i in range(0, len(clean), 3):
+                        if clean[i:i + 3] == SIGN_RGB.to_bytes(3, "big"):
+                            clean[i:i + 3] = b"\0\0\0"
+                    cells = xwinlib.Picture(pic.width, pic.height, clean).screen().cells()
+                    assert any(TITLE_391 in l for l in xwinlib.cells_text(cells)), size
+                if state == "dark" and any(s == "lit" for _, s in states):
+                    break
+                assert time.monotonic() < end, "%s: %s" % (size, states)
+            # Gone with the tone (400 ms), not long after.
+            assert states[-1][0] < 2.0, (size, states)
+            inside = [st for t, st in states if 0.2 <= t <= 0.38]
+            if inside:
+                assert inside == ["lit"] * len(inside), (size, states)
+                break
+        else:
+            raise AssertionError("%s: no capture inside the tone in 3 tries: %s" % (size, states))
+        print("%dx%d: %s" % (size + (states,)))
+    # The trial is still waiting: Enter counted nothing.
+    w.resize(1280, 800)
+    assert trial_number(w.wait_until(lambda cs: True)) == "1"
+    w.key("Escape")
+    w.wait_for("ליגרתה לע הרזחל PgUp")
+    w.key("End")
+    w.wait_for(MAIN_MENU_MARK)
+    w.key("9")
+    rc = w.wait_exit()
+    assert rc == (0, None), (rc, w.stderr())
 
 
 if __name__ == "__main__":

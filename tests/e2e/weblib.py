@@ -40,8 +40,8 @@ POLL_INTERVAL = 0.02
 GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden")
 
 
-# The command line's --data and --raster-golden, for the tests.
-ARGS = argparse.Namespace(data=None, raster_golden=None)
+# The command line's --site, --data and --raster-golden, for the tests.
+ARGS = argparse.Namespace(site=None, data=None, raster_golden=None)
 
 
 class _QuietHandler(http.server.SimpleHTTPRequestHandler):
@@ -182,6 +182,7 @@ def main(namespace):
     p.add_argument("--raster-golden", default=None, help="build/raster_golden")
     p.add_argument("-k", default="")
     a = p.parse_args()
+    ARGS.site = a.site
     ARGS.data = a.data
     ARGS.raster_golden = a.raster_golden
     if not os.path.isfile(os.path.join(a.site, "index.html")) or \

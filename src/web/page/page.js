@@ -3,6 +3,8 @@
 // its working folder. The program draws only when something changed and waits for
 // keys and timers without running: this page has no animation loop. Every result
 // the course shows is kept in the browser's local storage and shown under the screen.
+// The screen fits the page's width; a frame around it lights red while a wrong key's
+// tone sounds; a service worker (sw.js) keeps the site for visits without a network.
 'use strict';
 (() => {
   const W = 640;
@@ -18,15 +20,70 @@
   const stats = {frames: 0, firstFrameMs: 0, lastFrameMs: 0, starts: 0, results: 0};
   window.dkStats = stats;
 
-  // The largest whole scale that fits the window, centred; pixels stay square.
+  // -- Layout: the screen's size and its frame -------------------------------
+  // A page 640 pixels wide or more: the largest whole scale that fits, centred; pixels
+  // stay square. A narrower page: the screen as wide as the page, in its proportions;
+  // a page too low for it (a phone held sideways): as high as the page. Such a
+  // reduced screen has a whole number of the display's pixels to a screen pixel where
+  // that still fills most of the room (exact pixels), else fills it, drawn sharp where
+  // no screen pixel is lost (a display pixel or more each) and smoothed where it
+  // would be. The frame around the canvas (the red sign) is 6 pixels wide, 4 on a
+  // narrow page, and less where the screen at its scale needs the room.
+  const frame = document.getElementById('frame');
+  const touchNote = document.getElementById('touch-note');
+  // The canvas's width in a room `room` CSS pixels wide, and whether it is smoothed.
+  function reduced(room) {
+    const dpr = window.devicePixelRatio || 1;
+    const k = Math.floor(room * dpr / W);
+    if (k >= 1 && k * W / dpr >= 0.9 * room) return [k * W / dpr, false];
+    return [room, room * dpr < W];
+  }
   function fit() {
-    const room = window.innerHeight - below.offsetHeight - 8;
-    const s = Math.max(1, Math.floor(Math.min(window.innerWidth / W, room / H)));
-    canvas.style.width = W * s + 'px';
-    canvas.style.height = H * s + 'px';
+    const width = document.documentElement.clientWidth;
+    const note = touchNote.hidden ? 0 : touchNote.offsetHeight;
+    const room = window.innerHeight - below.offsetHeight - note - 8;
+    let w;
+    let pad = 4;
+    let padX = pad;
+    let smooth = false;
+    if (width < W) {
+      [w, smooth] = reduced(width - 2 * padX);
+    } else if (window.innerHeight - 12 < H) {
+      pad = 6;
+      [w, smooth] = reduced((window.innerHeight - 2 * pad) * W / H);
+      padX = Math.min(pad, Math.floor((width - w) / 2));
+    } else {
+      pad = 6;
+      const s = Math.max(1, Math.floor(Math.min(width / W, room / H)));
+      w = W * s;
+      padX = Math.min(pad, Math.floor((width - w) / 2));
+    }
+    const h = w * H / W;
+    // Above and below, the frame gives way where a scale only just fits the height.
+    const padY = room < h ? pad : Math.max(0, Math.min(pad, Math.floor((room - h) / 2)));
+    frame.style.padding = padY + 'px ' + padX + 'px';
+    canvas.style.width = w + 'px';
+    canvas.style.height = h + 'px';
+    canvas.classList.toggle('smooth', smooth);
   }
   window.addEventListener('resize', fit);
+
+  // On a touch screen, until a key is seen: one line saying the course is typed on a
+  // keyboard.
+  if (navigator.maxTouchPoints > 0 || window.matchMedia('(any-pointer: coarse)').matches) {
+    touchNote.hidden = false;
+    document.addEventListener('keydown', function keyboardSeen() {
+      document.removeEventListener('keydown', keyboardSeen);
+      touchNote.hidden = true;
+      fit();
+    });
+  }
   fit();
+
+  // The red sign: the frame lit while a wrong key's tone sounds.
+  function showErrorSign(on) {
+    frame.classList.toggle('error-sign', !!on);
+  }
 
   // The tone: a square wave, started on the first key (browsers allow sound only
   // after a gesture); silent where there is no Web Audio.
@@ -85,6 +142,7 @@
     result: onResult,
     sound: soundOn,
     noSound: soundOff,
+    errorSign: showErrorSign,
     bell() {
       if (!audio.ctx || audio.osc) return;
       try {
@@ -104,6 +162,7 @@
     courseOver() {
       course = null;
       soundOff();
+      showErrorSign(false);
       setTimeout(start, 0);
     },
   };
@@ -433,6 +492,16 @@
       }
     });
     return svg + '</svg>';
+  }
+
+  // -- Offline: sw.js keeps the site's files, for visits without the network. A
+  // service worker needs a secure context (https, or this machine's own address).
+  if ('serviceWorker' in navigator && window.isSecureContext) {
+    window.addEventListener('load', () => {
+      navigator.serviceWorker.register('sw.js').catch((err) => {
+        console.warn('The page will not work offline: ' + err);
+      });
+    });
   }
 
   readResults();
