@@ -11,8 +11,9 @@
 namespace dk::progress {
 
 // Schema versions, kept in PRAGMA user_version. 1: the results table; 2: its
-// index by end time, which the report reads in.
-inline constexpr int kSchemaVersion = 2;
+// index by end time, which the report reads in; 3: the table result_keys (the
+// judged keys of each result, EncodeKeyStrokes' bytes) and the drill 'weak keys'.
+inline constexpr int kSchemaVersion = 3;
 
 // $XDG_DATA_HOME/daktilorama/progress.sqlite, or ~/.local/share/... when
 // XDG_DATA_HOME is unset or not an absolute path; empty when neither it nor
@@ -49,9 +50,9 @@ struct OpenOptions {
 // progress database, or one of a newer schema, is changed.
 Db OpenForRecording(const std::string& path, const OpenOptions& options, std::string& error);
 
-// Opens an existing database for the report, read only (SQLite is loaded first). Null with the cause when
-// it cannot be read or is not a progress database; an empty file opens (schema
-// version 0, no results table).
+// Opens an existing database for the report, read only (SQLite is loaded first). Null with the
+// cause when it cannot be read or is not a progress database; an empty file opens (schema version
+// 0, no results table).
 Db OpenForReading(const std::string& path, std::string& error);
 
 // The schema version a database holds, or -1 with the cause in `error`.
