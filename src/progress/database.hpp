@@ -50,9 +50,9 @@ struct OpenOptions {
 // progress database, or one of a newer schema, is changed.
 Db OpenForRecording(const std::string& path, const OpenOptions& options, std::string& error);
 
-// Opens an existing database for the report, read only (SQLite is loaded first). Null with the
-// cause when it cannot be read or is not a progress database; an empty file opens (schema version
-// 0, no results table).
+// Opens an existing database for the report, read only (SQLite is loaded first). Null with the cause when
+// it cannot be read or is not a progress database; an empty file opens (schema
+// version 0, no results table).
 Db OpenForReading(const std::string& path, std::string& error);
 
 // The schema version a database holds, or -1 with the cause in `error`.
