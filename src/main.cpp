@@ -50,35 +50,34 @@ class FileSizeSignalIgnored {
   struct sigaction saved_ {};
 };
 
-// Results kept after the screen that shows them has reached the terminal: the
-// learner sees the row at once, and the database's time is spent behind it.
-class ShownFirst : public dk::ResultStore {
+// The store of a run with SIGXFSZ ignored around each write.
+class FileSizeGuarded : public dk::ResultStore {
  public:
-  ShownFirst(dk::Platform& platform, dk::ResultStore& store) : platform_(platform), store_(store) {}
+  explicit FileSizeGuarded(dk::ResultStore& store) : store_(store) {}
   void Record(const dk::Result& result) override {
-    platform_.Delay(0);  // shows the console
     FileSizeSignalIgnored ignored;
     store_.Record(result);
   }
 
  private:
-  dk::Platform& platform_;
   dk::ResultStore& store_;
 };
 
 // Runs the course on `platform` (the front end `name`), keeping its results in
 // the database unless told not to, and gives the terminal or the window back on
-// every way out; the exit code (a stop by a signal raises it again).
+// every way out; the exit code (a stop by a signal raises it again). The drills
+// record each result as soon as it is known, before its row is drawn: a program
+// closed or killed right after the last key keeps it.
 template <class FrontEnd>
 int RunCourse(FrontEnd& platform, const char* name, const dk::CommandLine& cl,
               const std::string& progress_db) {
   dk::InstallPlatform(&platform);
   std::optional<dk::progress::SqliteResultStore> store;
-  std::optional<ShownFirst> shown_first;
+  std::optional<FileSizeGuarded> guarded;
   if (cl.record) {
     store.emplace(progress_db);
-    shown_first.emplace(platform, *store);
-    dk::InstallResultStore(&*shown_first, name);
+    guarded.emplace(*store);
+    dk::InstallResultStore(&*guarded, name);
   }
   int code = 0;
   try {
@@ -103,7 +102,7 @@ int RunCourse(FrontEnd& platform, const char* name, const dk::CommandLine& cl,
 int main(int argc, char** argv) {
   // A file-size limit fails a write (the store notes why, the report says so)
   // rather than killing the program; the terminal front end catches the signal
-  // while it runs, so the store's writes ignore it again (ShownFirst).
+  // while it runs, so the store's writes ignore it again (FileSizeGuarded).
   std::signal(SIGXFSZ, SIG_IGN);
   // The data folder beside the executable (the build folder's data/ for the
   // program built there) or the installed share folder, looked up only when a
