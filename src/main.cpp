@@ -93,7 +93,8 @@ int main(int argc, char** argv) {
   // --help, --version and --progress answer without touching the terminal; an
   // argument not known is refused and the course does not start.
   std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
-  dk::CommandLine cl = dk::ParseCommandLine(args, []() -> const std::vector<std::string>& { return dk::DataDirs(); });
+  dk::CommandLine cl = dk::ParseCommandLine(
+      args, []() -> const std::vector<std::string>& { return dk::DataDirs(); });
   if (cl.action != dk::CommandLine::Action::Run && cl.action != dk::CommandLine::Action::Progress) {
     std::FILE* to = cl.action == dk::CommandLine::Action::Refuse ? stderr : stdout;
     std::fputs(cl.text.c_str(), to);
@@ -106,7 +107,7 @@ int main(int argc, char** argv) {
   std::string progress_db =
       cl.progress_db.empty() ? dk::progress::DefaultDatabasePath() : cl.progress_db;
   if (cl.action == dk::CommandLine::Action::Progress)
-    return dk::progress::PrintProgress(progress_db, cl.csv);
+    return dk::progress::PrintProgress(progress_db, {cl.csv, cl.keys, cl.target_rate});
 
   // A start from a terminal runs there; one from a desktop menu or a file manager
   // (no terminal on standard input and output) opens a window.
