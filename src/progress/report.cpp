@@ -494,7 +494,8 @@ ProgressOutput ProgressCommand(const std::string& db_path, bool csv, const Repor
   }
   std::vector<StoredResult> results;
   struct stat st {};
-  if (::stat(db_path.c_str(), &st) != 0) {
+  // Whatever is there, a link to nothing too, is for the database to judge.
+  if (::lstat(db_path.c_str(), &st) != 0) {
     if (errno == ENOENT) {
       if (std::optional<std::string> why = CannotCreate(db_path)) {
         o.err = message("results cannot be recorded: " + *why);
