@@ -11,6 +11,7 @@
 #include "machine/crt.hpp"
 #include "machine/files.hpp"
 #include "machine/results.hpp"
+#include "progress/after_run.hpp"
 #include "progress/command.hpp"
 #include "progress/store.hpp"
 #include "shell/command_line.hpp"
@@ -48,6 +49,15 @@ int RunCourse(FrontEnd& platform, const char* name, const dk::CommandLine& cl,
   try {
     code = dk::RunProgram();
     platform.Restore();
+    // A run that kept results ends with a line of today's figures and the
+    // weakest keys, on the terminal given back.
+    if (store && store->recorded() > 0) {
+      dk::InstallResultStore(nullptr, {});
+      store.reset();
+      std::string line = dk::progress::AfterRunLine(progress_db, cl.target_rate);
+      std::fputs(line.c_str(), stdout);
+      std::fflush(stdout);
+    }
   } catch (const dk::ProgramStop& stop) {
     platform.Restore();
     if (!stop.message.empty()) std::fprintf(stderr, "%s\n", stop.message.c_str());
