@@ -515,9 +515,7 @@ ProgressOutput ProgressCommand(const std::string& db_path, bool csv, const Repor
   // with their control characters spelled out.
   auto message = [](std::string_view text) { return "daktilorama: " + Shown(text) + "\n"; };
   if (db_path.empty()) {
-    o.err = message(
-        "no folder for the progress database (neither XDG_DATA_HOME nor HOME is "
-        "set)");
+    o.err = message(NoDefaultPlace());
     o.exit_code = 1;
     return o;
   }
