@@ -101,6 +101,16 @@ void AppendKeyboard(std::string& out, bool english, const std::vector<KeyFigure>
 
 std::string Number(long v) { return std::to_string(v); }
 
+// An error rate as a percentage: to a tenth under 10% (so that 5.2%, weak, does
+// not read as the 5% of the limit), else whole.
+std::string ErrorPercent(double rate) {
+  const double percent = rate * 100;
+  if (Rounded(percent * 10) >= 100) return Number(Rounded(percent)) + "%";
+  const long tenths = Rounded(percent * 10);
+  if (tenths == 0) return "0%";
+  return Number(tenths / 10) + "." + Number(tenths % 10) + "%";
+}
+
 }  // namespace
 
 void AppendKeySections(std::string& out, const keystats::KeyModel& model,
@@ -141,7 +151,7 @@ void AppendKeySections(std::string& out, const keystats::KeyModel& model,
       const KeyFigure& f = weak[i];
       std::string line = "  " + Shown(keystats::KeyName(f)) + ": ";
       line += f.keys_per_minute > 0 ? Number(Rounded(f.keys_per_minute)) : std::string("-");
-      line += " keys/min, " + Number(Rounded(f.error_rate * 100)) + "% errors";
+      line += " keys/min, " + ErrorPercent(f.error_rate) + " errors";
       if (!f.typed_instead.empty()) {
         line += ", typed instead:";
         for (uint8_t c : f.typed_instead) line += " " + Glyph(c);

@@ -390,6 +390,11 @@ TEST_F(ProgressReportTest, KeysShowWithoutRecentPracticeAndAtAnotherTarget) {
     r.keystrokes.push_back(i % 2 == 0 ? KeyStroke{24, 'f', 24, 'f', true, 750}
                                       : KeyStroke{27, 'j', 27, 'j', true, 400});
   store.Record(r);
+  // G fast, one error three keys from the end: 8.7% errors, shown to a tenth.
+  Result g = r;
+  g.keystrokes.assign(25, KeyStroke{25, 'g', 25, 'g', true, 300});
+  g.keystrokes[22] = KeyStroke{25, 'g', 26, 'h', false, 300};
+  store.Record(g);
   // A stored character that is a control (a file changed by hand, say), weak
   // and typed instead: named by its screen glyph, never sent to the terminal.
   Result odd = r;
@@ -407,16 +412,19 @@ TEST_F(ProgressReportTest, KeysShowWithoutRecentPracticeAndAtAnotherTarget) {
   out = progress::ProgressCommand(db, false, Options(80)).out;
   EXPECT_EQ(out.find('\x1b'), std::string::npos);
   EXPECT_NE(out.find("No practice in the last 30 days"), std::string::npos) << out;
-  EXPECT_NE(out.find("English keys: 40 keys typed, 0 wrong\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("│·D·││▒F▒││·G·││·H·││ J ││·K·│"), std::string::npos) << out;
-  EXPECT_NE(out.find("Weakest keys:\n  F: 80 keys/min, 0% errors\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("English keys: 65 keys typed, 1 wrong\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("│·D·││▒F▒││▒G▒││·H·││ J ││·K·│"), std::string::npos) << out;
+  EXPECT_NE(out.find("Weakest keys:\n  G: 200 keys/min, 8.7% errors, typed instead: h\n"
+                     "  F: 80 keys/min, 0% errors\n"),
+            std::string::npos)
+      << out;
   // At a target of 75 keys a minute F is strong, if only just.
   progress::ReportOptions slower = Options(80);
   slower.target_rate = 75;
   out = progress::ProgressCommand(db, false, slower).out;
-  EXPECT_NE(out.find("│·D·││░F░││·G·│"), std::string::npos) << out;
+  EXPECT_NE(out.find("│·D·││░F░││▒G▒│"), std::string::npos) << out;
   EXPECT_NE(out.find("Weak: under 75 keys/min"), std::string::npos) << out;
-  EXPECT_NE(out.find("No weak keys.\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Weakest keys:\n  G: 200"), std::string::npos) << out;
 }
 
 TEST_F(ProgressReportTest, TheLineAfterARun) {
