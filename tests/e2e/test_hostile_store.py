@@ -34,7 +34,6 @@ def controls(data, crlf=False):
     bytes) and malformed UTF-8 in `data`, as a list of offsets."""
     found = []
     text = data.decode("utf-8", errors="surrogateescape")
-    at = 0
     for i, ch in enumerate(text):
         c = ord(ch)
         line_end = ch == "\n" or (crlf and ch == "\r" and text[i + 1:i + 2] == "\n")
