@@ -8,8 +8,6 @@
 
 #include "keystats/keystats.hpp"
 #include "machine/shown.hpp"
-#include "progress/database.hpp"
-#include "progress/recorded_keys.hpp"
 #include "progress/report.hpp"
 
 namespace dk::progress {
@@ -20,8 +18,9 @@ std::string AfterRunLine(const std::string& db_path, int target_rate, long today
   struct stat st {};
   if (db_path.empty() || ::stat(db_path.c_str(), &st) != 0) return {};
   std::vector<StoredResult> results;
+  keystats::KeyModel model(target_rate);
   std::string error;
-  if (!LoadResults(db_path, results, error)) return {};
+  if (!LoadResults(db_path, results, &model, error)) return {};
   int exercises = 0;
   std::optional<int> best;
   bool english = false;  // the language of the last result today
@@ -32,16 +31,6 @@ std::string AfterRunLine(const std::string& db_path, int target_rate, long today
     english = r.language == "English";
   }
   if (exercises == 0) return {};
-  keystats::KeyModel model(target_rate);
-  Db db = OpenForReading(db_path, error);
-  if (db == nullptr) return {};
-  if (!ForEachRecordedKeys(
-          db.get(),
-          [&](const RecordedKeys& r) {
-            if ((r.language == "English") == english) model.Add(english, r.keys);
-          },
-          error))
-    return {};
   std::string line =
       "Today: " + std::to_string(exercises) + (exercises == 1 ? " exercise" : " exercises");
   if (best) line += ", best " + std::to_string(*best) + " keys/min";

@@ -256,18 +256,6 @@ std::optional<long> CountRows(sqlite3* db) {
   return static_cast<long>(Sqlite().column_int64(s.get(), 0));
 }
 
-// Every result's keys from the database at `path` in the key model.
-bool ModelOfKeys(const std::string& path, keystats::KeyModel& model, std::string& error) {
-  Db db = OpenForReading(path, error);
-  if (db == nullptr) return false;
-  std::string cause;
-  if (!AddRecordedKeys(db.get(), model, cause)) {
-    error = path + ": " + cause;
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::optional<long> DayNumber(const std::string& date) {
@@ -298,18 +286,33 @@ std::string DayText(long day) {
 }
 
 bool LoadResults(const std::string& path, std::vector<StoredResult>& results, std::string& error) {
+  return LoadResults(path, results, nullptr, error);
+}
+
+bool LoadResults(const std::string& path, std::vector<StoredResult>& results,
+                 keystats::KeyModel* keys, std::string& error) {
   results.clear();
   Db db = OpenForReading(path, error);
   if (db == nullptr) return false;
   std::string cause;
-  if (SchemaVersion(db.get(), cause) == 0) return true;  // an empty file: no results yet
+  const int version = SchemaVersion(db.get(), cause);
+  if (version == 0) return true;  // an empty file: no results yet
+  // With the keys (kept from version 3 on) in the same pass, each result's beside
+  // its row; the file then read through a memory map, without a copy of its pages.
+  const bool with_keys = keys != nullptr && version >= 3;
+  if (with_keys) Sqlite().exec(db.get(), "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
   // Room for them all at once: a year of practice is some hundred thousand rows.
   if (std::optional<long> rows = CountRows(db.get()); rows && *rows > 0)
     results.reserve(static_cast<std::size_t>(std::min(*rows, 10'000'000L)));
   sqlite3_stmt* raw = nullptr;
   const char* sql =
-      "SELECT ended_at, front_end, language, drill, level, keyboard_row, hand, number, keys,"
-      " errors, success_percent, seconds, rate FROM results ORDER BY ended_at, id";
+      with_keys ? "SELECT r.ended_at, r.front_end, r.language, r.drill, r.level, r.keyboard_row,"
+                  " r.hand, r.number, r.keys, r.errors, r.success_percent, r.seconds, r.rate,"
+                  " k.keys FROM results r LEFT JOIN result_keys k ON k.result_id = r.id"
+                  " ORDER BY r.ended_at, r.id"
+                : "SELECT ended_at, front_end, language, drill, level, keyboard_row, hand,"
+                  " number, keys, errors, success_percent, seconds, rate FROM results"
+                  " ORDER BY ended_at, id";
   if (Sqlite().prepare_v2(db.get(), sql, -1, &raw, nullptr) != SQLITE_OK) {
     error = path + ": " + Cause(db.get());
     return false;
@@ -356,6 +359,14 @@ bool LoadResults(const std::string& path, std::vector<StoredResult>& results, st
     r.seconds = optional_whole(11, kCounterRange);
     r.rate = optional_whole(12, kRateRange);
     r.out_of_range = out_of_range;
+    if (with_keys) {
+      const void* blob = Sqlite().column_blob(s.get(), 13);
+      const int bytes = Sqlite().column_bytes(s.get(), 13);
+      if (blob != nullptr && bytes > 0)
+        keys->AddEncoded(
+            r.language == "English",
+            std::string_view(static_cast<const char*>(blob), static_cast<std::size_t>(bytes)));
+    }
     results.push_back(std::move(r));
   }
   if (rc != SQLITE_DONE) {
@@ -527,6 +538,7 @@ ProgressOutput ProgressCommand(const std::string& db_path, bool csv, const Repor
                         note->cause);
   }
   std::vector<StoredResult> results;
+  keystats::KeyModel model(options.target_rate);
   struct stat st {};
   // Whatever is there, a link to nothing too, is for the database to judge.
   if (::lstat(db_path.c_str(), &st) != 0) {
@@ -542,8 +554,9 @@ ProgressOutput ProgressCommand(const std::string& db_path, bool csv, const Repor
       return o;
     }
   } else {
+    // The report reads every result's keys into the key model with its row.
     std::string error;
-    if (!LoadResults(db_path, results, error)) {
+    if (!LoadResults(db_path, results, csv ? nullptr : &model, error)) {
       o.err = message("cannot read the progress database: " + error);
       o.exit_code = 1;
       return o;
@@ -574,13 +587,6 @@ ProgressOutput ProgressCommand(const std::string& db_path, bool csv, const Repor
   } else if (csv) {
     o.out = FormatCsv(results);
   } else {
-    keystats::KeyModel model(options.target_rate);
-    std::string error;
-    if (exists && !ModelOfKeys(db_path, model, error)) {
-      o.err = message("cannot read the progress database: " + error);
-      o.exit_code = 1;
-      return o;
-    }
     o.out = FormatReport(results, options, &model);
   }
   o.err = note_line;

@@ -43,6 +43,9 @@ struct StoredResult {
 // Every result in the order they ended; false with the cause (the path first)
 // when the database cannot be read. A missing file is not read here.
 bool LoadResults(const std::string& path, std::vector<StoredResult>& results, std::string& error);
+// The same, and every result's keys added to `keys` (when given) in the same pass.
+bool LoadResults(const std::string& path, std::vector<StoredResult>& results,
+                 keystats::KeyModel* keys, std::string& error);
 
 struct ReportOptions {
   int width = 80;       // the terminal's columns
