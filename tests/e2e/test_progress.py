@@ -4,7 +4,8 @@ there while the program still waits at the next prompt, with the figures of the
 results row; --progress and --progress --csv show it. The default place under
 XDG_DATA_HOME is made with mode 0700; --no-progress keeps nothing. A run that
 kept a result ends with a line of today's figures on the terminal given back;
-one with --no-progress says nothing."""
+one with --no-progress says nothing. The report shows the keys of the line on
+the keyboard, in colour on a terminal of 256 colours; --csv --keys lists them."""
 
 import csv
 import io
@@ -131,6 +132,26 @@ def test_a_result_is_kept_with_the_figures_shown(env):
     out = r.stdout.decode()
     assert r.returncode == 0 and "English text practice" in out and "\x1b" not in out, r
     assert "Daily averages" in out, out
+    # The keys of the line: the English keyboard, every key typed too few times
+    # to judge (dots, without colour), the legend.
+    assert "English keys: " in out and "│·J·│" in out, out
+    assert "[·] under 20 keys" in out, out
+
+    # Every judged key as CSV: the line's keys, right as the screen judged them.
+    r = subprocess.run([env.exe, "--progress", "--csv", "--keys", "--progress-db", db],
+                       capture_output=True, timeout=10)
+    assert r.returncode == 0 and r.stderr == b"", r
+    keys = list(csv.DictReader(io.StringIO(r.stdout.decode())))
+    assert len(keys) == int(shown["keys"]) + int(shown["errors"]), (len(keys), shown)
+    assert sum(k["right"] == "0" for k in keys) == int(shown["errors"]), keys
+    assert all(k["language"] == "English" and k["drill"] == "text practice" for k in keys), keys
+
+    # On a terminal of 256 colours the keys are shaded in colour instead.
+    t = env.session(args=["--progress", "--progress-db", db])
+    assert t.wait_exit() == (0, None)
+    pane = t.tmux("capture-pane", "-p", "-e", "-S", "-", "-t", t.target)
+    assert "English keys: " in pane and "\x1b[48;5;252m" in pane, pane
+    assert "[·] under 20 keys" not in pane, pane
 
 
 def test_default_place_and_no_progress(env):
