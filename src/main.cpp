@@ -12,6 +12,7 @@
 #include "machine/crt.hpp"
 #include "machine/files.hpp"
 #include "machine/results.hpp"
+#include "progress/after_run.hpp"
 #include "progress/command.hpp"
 #include "progress/store.hpp"
 #include "shell/command_line.hpp"
@@ -83,6 +84,16 @@ int RunCourse(FrontEnd& platform, const char* name, const dk::CommandLine& cl,
   try {
     code = dk::RunProgram();
     platform.Restore();
+    // A run that kept results ends with a line of today's figures and the
+    // weakest keys, on the terminal given back.
+    if (store && store->recorded() > 0) {
+      dk::InstallResultStore(nullptr, {});
+      guarded.reset();
+      store.reset();
+      std::string line = dk::progress::AfterRunLine(progress_db, cl.target_rate);
+      std::fputs(line.c_str(), stdout);
+      std::fflush(stdout);
+    }
   } catch (const dk::ProgramStop& stop) {
     platform.Restore();
     if (!stop.message.empty()) std::fprintf(stderr, "%s\n", stop.message.c_str());
@@ -131,7 +142,7 @@ int main(int argc, char** argv) {
   std::string progress_db =
       cl.progress_db.empty() ? dk::progress::DefaultDatabasePath() : cl.progress_db;
   if (cl.action == dk::CommandLine::Action::Progress)
-    return dk::progress::PrintProgress(progress_db, cl.csv);
+    return dk::progress::PrintProgress(progress_db, {cl.csv, cl.keys, cl.target_rate});
 
   // A start from a terminal runs there; one from a desktop menu or a file manager
   // (no terminal on standard input and output) opens a window.

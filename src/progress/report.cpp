@@ -18,6 +18,8 @@
 #include "machine/shown.hpp"
 #include "progress/csv.hpp"
 #include "progress/database.hpp"
+#include "progress/key_report.hpp"
+#include "progress/recorded_keys.hpp"
 #include "progress/store.hpp"
 
 namespace dk::progress {
@@ -28,6 +30,7 @@ constexpr int kChartDays = 30;
 constexpr int kWeekDays = 7;
 constexpr int kChartRows = 8;
 constexpr int kAxisWidth = 7;  // "  180 ┤"
+constexpr double kKeysPerWord = 5;
 
 // Eighths of a cell, from empty to full.
 constexpr std::array<std::string_view, 9> kBlocks = {" ", "▁", "▂", "▃", "▄", "▅", "▆", "▇", "█"};
@@ -83,6 +86,12 @@ std::string Cell(const std::optional<double>& v, const char* unit) {
   return std::to_string(Rounded(*v)) + unit;
 }
 
+// A rate in keys per minute as words per minute (a word is five keys).
+std::string WordsCell(const std::optional<double>& v) {
+  if (!v) return "-";
+  return std::to_string(Rounded(*v / kKeysPerWord));
+}
+
 // Right-aligned in `width` columns (ASCII only).
 std::string Right(const std::string& s, int width) {
   int pad = width - static_cast<int>(s.size());
@@ -97,7 +106,8 @@ std::string Left(const std::string& s, int width) {
 int DrillOrder(const std::string& drill) {
   if (drill == "key location") return 0;
   if (drill == "sequence") return 1;
-  return 2;
+  if (drill == "text practice") return 2;
+  return 3;  // weak keys
 }
 
 // A value rounded up to a step that makes a readable top of the scale.
@@ -223,13 +233,47 @@ std::optional<std::string> NoSpace(const std::string& path) {
          " KiB free)";
 }
 
+// Every result's keys from the database at `path`, in the order they ended.
+bool ReadKeys(const std::string& path, std::string& error,
+              const std::function<void(const RecordedKeys&)>& each) {
+  Db db = OpenForReading(path, error);
+  if (db == nullptr) return false;
+  std::string cause;
+  if (!ForEachRecordedKeys(db.get(), each, cause)) {
+    error = path + ": " + cause;
+    return false;
+  }
+  return true;
+}
+
+// The number of rows in the results table; none when it cannot be counted.
+std::optional<long> CountRows(sqlite3* db) {
+  sqlite3_stmt* raw = nullptr;
+  if (Sqlite().prepare_v2(db, "SELECT count(*) FROM results", -1, &raw, nullptr) != SQLITE_OK)
+    return std::nullopt;
+  Stmt s(raw);
+  if (Sqlite().step(s.get()) != SQLITE_ROW) return std::nullopt;
+  return static_cast<long>(Sqlite().column_int64(s.get(), 0));
+}
+
 }  // namespace
 
 std::optional<long> DayNumber(const std::string& date) {
   int y = 0;
   unsigned m = 0, d = 0;
-  if (date.size() < 10 || std::sscanf(date.c_str(), "%4d-%2u-%2u", &y, &m, &d) != 3)
+  if (date.size() < 10) return std::nullopt;
+  // The stored form, 'YYYY-MM-DD', read digit by digit (the report reads one a
+  // result); anything else as sscanf reads it.
+  auto digit = [&](std::size_t i) { return date[i] >= '0' && date[i] <= '9'; };
+  if (digit(0) && digit(1) && digit(2) && digit(3) && date[4] == '-' && digit(5) && digit(6) &&
+      date[7] == '-' && digit(8) && digit(9)) {
+    auto n = [&](std::size_t i) { return static_cast<unsigned>(date[i] - '0'); };
+    y = static_cast<int>(n(0) * 1000 + n(1) * 100 + n(2) * 10 + n(3));
+    m = n(5) * 10 + n(6);
+    d = n(8) * 10 + n(9);
+  } else if (std::sscanf(date.c_str(), "%4d-%2u-%2u", &y, &m, &d) != 3) {
     return std::nullopt;
+  }
   std::chrono::year_month_day ymd{std::chrono::year{y}, std::chrono::month{m}, std::chrono::day{d}};
   if (!ymd.ok()) return std::nullopt;
   return std::chrono::sys_days{ymd}.time_since_epoch().count();
@@ -242,15 +286,33 @@ std::string DayText(long day) {
 }
 
 bool LoadResults(const std::string& path, std::vector<StoredResult>& results, std::string& error) {
+  return LoadResults(path, results, nullptr, error);
+}
+
+bool LoadResults(const std::string& path, std::vector<StoredResult>& results,
+                 keystats::KeyModel* keys, std::string& error) {
   results.clear();
   Db db = OpenForReading(path, error);
   if (db == nullptr) return false;
   std::string cause;
-  if (SchemaVersion(db.get(), cause) == 0) return true;  // an empty file: no results yet
+  const int version = SchemaVersion(db.get(), cause);
+  if (version == 0) return true;  // an empty file: no results yet
+  // With the keys (kept from version 3 on) in the same pass, each result's beside
+  // its row; the file then read through a memory map, without a copy of its pages.
+  const bool with_keys = keys != nullptr && version >= 3;
+  if (with_keys) Sqlite().exec(db.get(), "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
+  // Room for them all at once: a year of practice is some hundred thousand rows.
+  if (std::optional<long> rows = CountRows(db.get()); rows && *rows > 0)
+    results.reserve(static_cast<std::size_t>(std::min(*rows, 10'000'000L)));
   sqlite3_stmt* raw = nullptr;
   const char* sql =
-      "SELECT ended_at, front_end, language, drill, level, keyboard_row, hand, number, keys,"
-      " errors, success_percent, seconds, rate FROM results ORDER BY ended_at, id";
+      with_keys ? "SELECT r.ended_at, r.front_end, r.language, r.drill, r.level, r.keyboard_row,"
+                  " r.hand, r.number, r.keys, r.errors, r.success_percent, r.seconds, r.rate,"
+                  " k.keys FROM results r LEFT JOIN result_keys k ON k.result_id = r.id"
+                  " ORDER BY r.ended_at, r.id"
+                : "SELECT ended_at, front_end, language, drill, level, keyboard_row, hand,"
+                  " number, keys, errors, success_percent, seconds, rate FROM results"
+                  " ORDER BY ended_at, id";
   if (Sqlite().prepare_v2(db.get(), sql, -1, &raw, nullptr) != SQLITE_OK) {
     error = path + ": " + Cause(db.get());
     return false;
@@ -297,6 +359,14 @@ bool LoadResults(const std::string& path, std::vector<StoredResult>& results, st
     r.seconds = optional_whole(11, kCounterRange);
     r.rate = optional_whole(12, kRateRange);
     r.out_of_range = out_of_range;
+    if (with_keys) {
+      const void* blob = Sqlite().column_blob(s.get(), 13);
+      const int bytes = Sqlite().column_bytes(s.get(), 13);
+      if (blob != nullptr && bytes > 0)
+        keys->AddEncoded(
+            r.language == "English",
+            std::string_view(static_cast<const char*>(blob), static_cast<std::size_t>(bytes)));
+    }
     results.push_back(std::move(r));
   }
   if (rc != SQLITE_DONE) {
@@ -306,7 +376,8 @@ bool LoadResults(const std::string& path, std::vector<StoredResult>& results, st
   return true;
 }
 
-std::string FormatReport(const std::vector<StoredResult>& results, const ReportOptions& options) {
+std::string FormatReport(const std::vector<StoredResult>& results, const ReportOptions& options,
+                         const keystats::KeyModel* keys) {
   const Style st{options.colour};
   std::string out;
   if (results.empty()) {
@@ -353,7 +424,8 @@ std::string FormatReport(const std::vector<StoredResult>& results, const ReportO
   out += "\n\n";
 
   // Columns: language 8, drill 13, results 7, then four of rate and four of
-  // success, 25 each with a blank between: 79 in all.
+  // success, 25 each with a blank between: 79 in all. Under a row with rates,
+  // the same in words per minute.
   out += std::string(28, ' ') + Left("   rate (keys per minute)", 25) + "     success (%)\n";
   out += st.Bold();
   out += Left("", 8) + Left("drill", 13) + Right("results", 7);
@@ -377,6 +449,14 @@ std::string FormatReport(const std::vector<StoredResult>& results, const ReportO
            Right(Cell(g.success.latest, "%"), 7) + Right(Cell(week(g.success), "%"), 6);
     out += st.Reset();
     out += "\n";
+    if (g.rate.first) {
+      out += Left("", 8) + Left("in words per minute", 20);
+      out += st.Rate();
+      out += Right(WordsCell(g.rate.first), 6) + Right(WordsCell(g.rate.best), 6) +
+             Right(WordsCell(g.rate.latest), 7) + Right(WordsCell(week(g.rate)), 6);
+      out += st.Reset();
+      out += "\n";
+    }
   }
   out += "\"week\" is the average of the last 7 days, " + DayText(week_start) + " to " +
          DayText(today) + ".\n";
@@ -406,6 +486,7 @@ std::string FormatReport(const std::vector<StoredResult>& results, const ReportO
   if (!any) {
     out += "No practice in the last " + std::to_string(days) + " days (" + DayText(first_day) +
            " to " + DayText(today) + ").\n";
+    if (keys != nullptr) AppendKeySections(out, *keys, options);
     return out;
   }
   out += "Daily averages over the last " + std::to_string(days) + " days, " + DayText(first_day) +
@@ -420,6 +501,7 @@ std::string FormatReport(const std::vector<StoredResult>& results, const ReportO
   int floor10 = static_cast<int>(std::floor(std::max(min_success, 0.0) / 10)) * 10 - 10;
   Chart(out, "Success, % (every drill)", successes, std::clamp(floor10, 0, 80), 100, bar, gap,
         first_day, st.Success(), st);
+  if (keys != nullptr) AppendKeySections(out, *keys, options);
   return out;
 }
 
@@ -456,6 +538,7 @@ ProgressOutput ProgressCommand(const std::string& db_path, bool csv, const Repor
                         note->cause);
   }
   std::vector<StoredResult> results;
+  keystats::KeyModel model(options.target_rate);
   struct stat st {};
   // Whatever is there, a link to nothing too, is for the database to judge.
   if (::lstat(db_path.c_str(), &st) != 0) {
@@ -471,14 +554,41 @@ ProgressOutput ProgressCommand(const std::string& db_path, bool csv, const Repor
       return o;
     }
   } else {
+    // The report reads every result's keys into the key model with its row.
     std::string error;
-    if (!LoadResults(db_path, results, error)) {
+    if (!LoadResults(db_path, results, csv ? nullptr : &model, error)) {
       o.err = message("cannot read the progress database: " + error);
       o.exit_code = 1;
       return o;
     }
   }
-  o.out = csv ? FormatCsv(results) : FormatReport(results, options);
+  const bool exists = ::stat(db_path.c_str(), &st) == 0;
+  if (csv && options.keys) {
+    // A line per key, written out in pieces when a writer is given.
+    o.out = KeysCsvHeader();
+    bool writing = true;
+    auto flush = [&](std::size_t above) {
+      if (!options.write || o.out.size() <= above) return;
+      writing = writing && options.write(o.out);
+      o.out.clear();
+    };
+    std::string error;
+    if (exists && !ReadKeys(db_path, error, [&](const RecordedKeys& r) {
+          if (!writing) return;
+          AppendKeysCsvRows(o.out, r);
+          flush(1 << 20);
+        })) {
+      o.out.clear();
+      o.err = message("cannot read the progress database: " + error);
+      o.exit_code = 1;
+      return o;
+    }
+    flush(0);
+  } else if (csv) {
+    o.out = FormatCsv(results);
+  } else {
+    o.out = FormatReport(results, options, &model);
+  }
   o.err = note_line;
   // The report says so in its table; the CSV, which a program reads, beside it.
   if (long odd = OutOfRange(results); csv && odd > 0) o.err += message(OutOfRangeNote(odd));

@@ -2,7 +2,10 @@
 text practice typed off the screen leaves one row in the progress database,
 there while the program still waits at the next prompt, with the figures of the
 results row; --progress and --progress --csv show it. The default place under
-XDG_DATA_HOME is made with mode 0700; --no-progress keeps nothing."""
+XDG_DATA_HOME is made with mode 0700; --no-progress keeps nothing. A run that
+kept a result ends with a line of today's figures on the terminal given back;
+one with --no-progress says nothing. The report shows the keys of the line on
+the keyboard, in colour on a terminal of 256 colours; --csv --keys lists them."""
 
 import csv
 import io
@@ -90,7 +93,10 @@ def practise_first_line(env, args, xdg, db_to_watch=None):
     s.wait_for(MAIN_MENU_MARK)
     s.send_keys("9")
     assert s.wait_exit() == (0, None)
-    return shown, seen
+    # The pane's lines with the terminal's wrapping undone.
+    pane = s.tmux("capture-pane", "-p", "-J", "-S", "-", "-t", s.target)
+    after = [line for line in pane.splitlines() if line.startswith("Today: ")]
+    return shown, seen, after
 
 
 def test_a_result_is_kept_with_the_figures_shown(env):
@@ -98,7 +104,8 @@ def test_a_result_is_kept_with_the_figures_shown(env):
         return
     tmp = env.temp_dir(with_data=False)
     db = os.path.join(tmp, "kept", "progress.sqlite")
-    shown, seen = practise_first_line(env, ["--progress-db", db], os.path.join(tmp, "xdg"), db)
+    shown, seen, after = practise_first_line(env, ["--progress-db", db],
+                                             os.path.join(tmp, "xdg"), db)
     assert len(seen) == 1, seen
     drill, language, level, keys, errors, success, seconds, rate, front_end = seen[0]
     assert (drill, language, level, front_end) == ("text practice", "English", 1, "terminal"), seen
@@ -107,6 +114,12 @@ def test_a_result_is_kept_with_the_figures_shown(env):
     assert str(seconds) == shown["time"], (seen, shown)
     assert (str(rate) if rate is not None else "-") == shown["rate"], (seen, shown)
     assert not os.path.exists(os.path.join(tmp, "xdg")), "the default place was used too"
+    # The line after the run, on the terminal given back: today's one exercise
+    # and its rate, and where to go next.
+    assert len(after) == 1, after
+    best = ", best %s keys/min" % shown["rate"] if shown["rate"] != "-" else ""
+    assert after[0].startswith("Today: 1 exercise%s; " % best), (after, shown)
+    assert "daktilorama --progress" in after[0] and "daktilorama --weak-keys" in after[0], after
 
     r = subprocess.run([env.exe, "--progress", "--csv", "--progress-db", db],
                        capture_output=True, timeout=10)
@@ -119,6 +132,26 @@ def test_a_result_is_kept_with_the_figures_shown(env):
     out = r.stdout.decode()
     assert r.returncode == 0 and "English text practice" in out and "\x1b" not in out, r
     assert "Daily averages" in out, out
+    # The keys of the line: the English keyboard, every key typed too few times
+    # to judge (dots, without colour), the legend.
+    assert "English keys: " in out and "│·J·│" in out, out
+    assert "[·] under 20 keys" in out, out
+
+    # Every judged key as CSV: the line's keys, right as the screen judged them.
+    r = subprocess.run([env.exe, "--progress", "--csv", "--keys", "--progress-db", db],
+                       capture_output=True, timeout=10)
+    assert r.returncode == 0 and r.stderr == b"", r
+    keys = list(csv.DictReader(io.StringIO(r.stdout.decode())))
+    assert len(keys) == int(shown["keys"]) + int(shown["errors"]), (len(keys), shown)
+    assert sum(k["right"] == "0" for k in keys) == int(shown["errors"]), keys
+    assert all(k["language"] == "English" and k["drill"] == "text practice" for k in keys), keys
+
+    # On a terminal of 256 colours the keys are shaded in colour instead.
+    t = env.session(args=["--progress", "--progress-db", db])
+    assert t.wait_exit() == (0, None)
+    pane = t.tmux("capture-pane", "-p", "-e", "-S", "-", "-t", t.target)
+    assert "English keys: " in pane and "\x1b[48;5;252m" in pane, pane
+    assert "[·] under 20 keys" not in pane, pane
 
 
 def test_default_place_and_no_progress(env):
@@ -127,12 +160,14 @@ def test_default_place_and_no_progress(env):
     tmp = env.temp_dir(with_data=False)
     xdg = os.path.join(tmp, "xdg")
     db = os.path.join(xdg, "daktilorama", "progress.sqlite")
-    practise_first_line(env, [], xdg)
+    _, _, after = practise_first_line(env, [], xdg)
     assert len(rows_in(db)) == 1
+    assert len(after) == 1 and after[0].startswith("Today: 1 exercise"), after
     assert stat.S_IMODE(os.stat(os.path.dirname(db)).st_mode) == 0o700
     # Nothing is kept with --no-progress.
-    practise_first_line(env, ["--no-progress"], xdg)
+    _, _, after = practise_first_line(env, ["--no-progress"], xdg)
     assert len(rows_in(db)) == 1
+    assert after == [], after  # nothing kept, nothing said
     r = subprocess.run([env.exe, "--progress"], capture_output=True, timeout=10,
                        env=dict(os.environ, XDG_DATA_HOME=xdg))
     assert r.returncode == 0 and b"1 result," in r.stdout, r
