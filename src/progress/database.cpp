@@ -34,6 +34,35 @@ constexpr std::array<std::string_view, kSchemaVersion> kSteps = {
     " rate INTEGER)",
     // 2: the report reads the results in the order they ended.
     "CREATE INDEX results_by_end ON results (ended_at)",
+    // 3: the keys judged in each result (EncodeKeyStrokes' bytes), and the drill
+    // 'weak keys'. SQLite cannot change a CHECK: the table is made anew, its rows
+    // copied with their ids, the old one dropped, and its index made again.
+    "CREATE TABLE results_3 ("
+    " id INTEGER PRIMARY KEY,"
+    " ended_at TEXT NOT NULL,"
+    " front_end TEXT NOT NULL,"
+    " language TEXT NOT NULL CHECK (language IN ('English', 'Hebrew')),"
+    " drill TEXT NOT NULL"
+    "  CHECK (drill IN ('key location', 'sequence', 'text practice', 'weak keys')),"
+    " level INTEGER NOT NULL,"
+    " keyboard_row INTEGER,"
+    " hand TEXT CHECK (hand IN ('R', 'L')),"
+    " number INTEGER NOT NULL,"
+    " keys INTEGER NOT NULL,"
+    " errors INTEGER NOT NULL,"
+    " success_percent REAL NOT NULL,"
+    " seconds INTEGER,"
+    " rate INTEGER);"
+    "INSERT INTO results_3 (id, ended_at, front_end, language, drill, level, keyboard_row, hand,"
+    " number, keys, errors, success_percent, seconds, rate)"
+    " SELECT id, ended_at, front_end, language, drill, level, keyboard_row, hand,"
+    " number, keys, errors, success_percent, seconds, rate FROM results;"
+    "DROP TABLE results;"
+    "ALTER TABLE results_3 RENAME TO results;"
+    "CREATE INDEX results_by_end ON results (ended_at);"
+    "CREATE TABLE result_keys ("
+    " result_id INTEGER PRIMARY KEY REFERENCES results(id),"
+    " keys BLOB NOT NULL)",
 };
 
 bool Exec(sqlite3* db, const char* sql, std::string& error) {
