@@ -3,15 +3,22 @@
 
 #include <csignal>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "drills/weak_keys.hpp"
+#include "keystats/keystats.hpp"
 #include "machine/crt.hpp"
 #include "machine/files.hpp"
 #include "machine/results.hpp"
 #include "progress/command.hpp"
+#include "progress/database.hpp"
+#include "progress/recorded_keys.hpp"
+#include "progress/report.hpp"
 #include "progress/store.hpp"
 #include "shell/command_line.hpp"
 #include "shell/menus.hpp"
@@ -45,12 +52,13 @@ class ShownFirst : public dk::ResultStore {
   dk::ResultStore& store_;
 };
 
-// Runs the course on `platform` (the front end `name`), keeping its results in
-// the database unless told not to, and gives the terminal or the window back on
-// every way out; the exit code (a stop by a signal raises it again).
+// Runs `program` (the course, or the weak-key drill) on `platform` (the front end
+// `name`), keeping its results in the database unless told not to, and gives the
+// terminal or the window back on every way out; the exit code (a stop by a signal
+// raises it again).
 template <class FrontEnd>
 int RunCourse(FrontEnd& platform, const char* name, const dk::CommandLine& cl,
-              const std::string& progress_db) {
+              const std::string& progress_db, const std::function<int()>& program) {
   dk::InstallPlatform(&platform);
   std::optional<dk::progress::SqliteResultStore> store;
   std::optional<ShownFirst> shown_first;
@@ -61,7 +69,7 @@ int RunCourse(FrontEnd& platform, const char* name, const dk::CommandLine& cl,
   }
   int code = 0;
   try {
-    code = dk::RunProgram();
+    code = program();
     platform.Restore();
   } catch (const dk::ProgramStop& stop) {
     platform.Restore();
@@ -75,6 +83,57 @@ int RunCourse(FrontEnd& platform, const char* name, const dk::CommandLine& cl,
   dk::InstallResultStore(nullptr, {});
   dk::InstallPlatform(nullptr);
   return code;
+}
+
+// What --weak-keys practises: the weak keys of one course language, from every key
+// recorded in the progress database.
+struct WeakKeysPlan {
+  bool english = false;
+  std::vector<dk::WeakKey> keys;  // empty: too little data
+};
+
+// The course language of --weak-keys: the one asked for, else that of the latest
+// result (Hebrew, the course's own first language, when there is none).
+bool WeakKeysEnglish(const dk::CommandLine& cl, const std::string& progress_db) {
+  if (cl.language != dk::CommandLine::Language::kRecent)
+    return cl.language == dk::CommandLine::Language::kEnglish;
+  std::vector<dk::progress::StoredResult> results;
+  std::string error;
+  if (::access(progress_db.c_str(), F_OK) != 0 ||
+      !dk::progress::LoadResults(progress_db, results, error) || results.empty())
+    return false;
+  return results.back().language == "English";
+}
+
+// The weak keys of the language, weighted by the key model's weakness. When no key
+// with enough data is weak, the keys nearest to weak (the slowest, the most often
+// wrong) stand in for them, weighted by how near they are. False with the cause when
+// the database cannot be read; a missing database has no keys.
+bool PlanWeakKeys(const dk::CommandLine& cl, const std::string& progress_db, WeakKeysPlan& plan,
+                  std::string& error) {
+  plan.english = WeakKeysEnglish(cl, progress_db);
+  if (::access(progress_db.c_str(), F_OK) != 0) return true;
+  dk::progress::Db db = dk::progress::OpenForReading(progress_db, error);
+  if (!db) return false;
+  dk::keystats::KeyModel model(cl.target_rate);
+  const std::string language = plan.english ? "English" : "Hebrew";
+  if (!dk::progress::ForEachRecordedKeys(
+          db.get(),
+          [&](const dk::progress::RecordedKeys& r) {
+            if (r.language == language) model.Add(plan.english, r.keys);
+          },
+          error))
+    return false;
+  std::vector<dk::keystats::KeyFigure> figures = model.Figures(plan.english);
+  for (const auto& f : model.WeakKeys(plan.english)) plan.keys.push_back({f.key, f.weakness});
+  if (!plan.keys.empty()) return true;
+  for (const auto& f : figures) {
+    if (!f.enough_data) continue;
+    double nearness = f.error_rate / dk::keystats::kWeakErrorRate;
+    if (f.keys_per_minute > 0) nearness += cl.target_rate / f.keys_per_minute;
+    plan.keys.push_back({f.key, nearness});
+  }
+  return true;
 }
 
 }  // namespace
@@ -93,8 +152,10 @@ int main(int argc, char** argv) {
   // --help, --version and --progress answer without touching the terminal; an
   // argument not known is refused and the course does not start.
   std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
-  dk::CommandLine cl = dk::ParseCommandLine(args, []() -> const std::vector<std::string>& { return dk::DataDirs(); });
-  if (cl.action != dk::CommandLine::Action::Run && cl.action != dk::CommandLine::Action::Progress) {
+  dk::CommandLine cl = dk::ParseCommandLine(
+      args, []() -> const std::vector<std::string>& { return dk::DataDirs(); });
+  if (cl.action != dk::CommandLine::Action::Run && cl.action != dk::CommandLine::Action::Progress &&
+      cl.action != dk::CommandLine::Action::WeakKeys) {
     std::FILE* to = cl.action == dk::CommandLine::Action::Refuse ? stderr : stdout;
     std::fputs(cl.text.c_str(), to);
     if (std::fflush(to) != 0 || std::ferror(to)) {
@@ -108,6 +169,24 @@ int main(int argc, char** argv) {
   if (cl.action == dk::CommandLine::Action::Progress)
     return dk::progress::PrintProgress(progress_db, cl.csv);
 
+  std::function<int()> program = [] { return dk::RunProgram(); };
+  if (cl.action == dk::CommandLine::Action::WeakKeys) {
+    auto plan = std::make_shared<WeakKeysPlan>();
+    std::string error;
+    if (!PlanWeakKeys(cl, progress_db, *plan, error)) {
+      std::fprintf(stderr, "daktilorama: %s\n", error.c_str());
+      return 1;
+    }
+    if (plan->keys.empty()) {
+      std::printf(
+          "daktilorama: too few keys recorded in the %s course to find weak keys (no key typed "
+          "%d times yet): do the key-location and sequence drills first.\n",
+          plan->english ? "English" : "Hebrew", dk::keystats::kEnoughKeys);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    program = [plan] { return dk::RunWeakKeyProgram(plan->keys, plan->english); };
+  }
+
   // A start from a terminal runs there; one from a desktop menu or a file manager
   // (no terminal on standard input and output) opens a window.
   if (dk::ChooseFrontEnd(cl.front_end, ::isatty(0) == 1, ::isatty(1) == 1) ==
@@ -118,8 +197,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s\n", error.c_str());
       return 1;
     }
-    return RunCourse(window, "window", cl, progress_db);
+    return RunCourse(window, "window", cl, progress_db, program);
   }
   dk::term::TerminalPlatform terminal(dk::CON());
-  return RunCourse(terminal, "terminal", cl, progress_db);
+  return RunCourse(terminal, "terminal", cl, progress_db, program);
 }
