@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
   std::string progress_db =
       cl.progress_db.empty() ? dk::progress::DefaultDatabasePath() : cl.progress_db;
   if (cl.action == dk::CommandLine::Action::Progress)
-    return dk::progress::PrintProgress(progress_db, cl.csv);
+    return dk::progress::PrintProgress(progress_db, {cl.csv, cl.keys, cl.target_rate});
 
   std::function<int()> program = [] { return dk::RunProgram(); };
   if (cl.action == dk::CommandLine::Action::WeakKeys) {

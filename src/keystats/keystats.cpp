@@ -1,7 +1,9 @@
 #include "keystats/keystats.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "console/cp862.hpp"
@@ -92,6 +94,14 @@ KeyFigure KeyModel::FigureOf(bool english, const State& s, uint8_t key, uint8_t 
       f.weakness += target_rate_ / f.keys_per_minute - 1;
     if (f.error_rate > kWeakErrorRate) f.weakness += f.error_rate / kWeakErrorRate - 1;
     f.weak = f.weakness > 0;
+    double strain = f.error_rate / kWeakErrorRate;
+    if (f.keys_per_minute > 0) strain = std::max(strain, target_rate_ / f.keys_per_minute);
+    f.shade = strain <= 0.8 ? kStrong
+              : strain <= 1 ? kNearTheLimit
+              : strain <= 2 ? kWeak
+                            : kVeryWeak;
+  } else {
+    f.shade = kNotEnoughData;
   }
   return f;
 }
@@ -127,6 +137,130 @@ std::string KeyName(const KeyFigure& figure) {
   if (figure.key == kSpaceKey) return "space";
   if (figure.character == 0) return "key " + std::to_string(figure.key);
   return Cp862ToUtf8(std::string_view(reinterpret_cast<const char*>(&figure.character), 1));
+}
+
+}  // namespace dk::keystats
+
+namespace dk::keystats {
+
+namespace {
+
+void AppendJsonString(std::string& out, std::string_view s) {
+  out += '"';
+  for (char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
+      out += buf;
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+}
+
+void AppendNumber(std::string& out, double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.6g", v);
+  out += buf;
+}
+
+std::string CharName(uint8_t c) {
+  return Cp862ToUtf8(std::string_view(reinterpret_cast<const char*>(&c), 1));
+}
+
+void AppendFigure(std::string& out, const KeyFigure& f) {
+  out += "{\"key\":" + std::to_string(f.key) + ",\"name\":";
+  AppendJsonString(out, KeyName(f));
+  out += ",\"typed\":" + std::to_string(f.typed) + ",\"errors\":" + std::to_string(f.errors);
+  out += ",\"error_rate\":";
+  AppendNumber(out, f.error_rate);
+  out += ",\"keys_per_minute\":";
+  AppendNumber(out, f.keys_per_minute);
+  out += ",\"typed_instead\":[";
+  for (std::size_t i = 0; i < f.typed_instead.size(); ++i) {
+    if (i > 0) out += ',';
+    AppendJsonString(out, CharName(f.typed_instead[i]));
+  }
+  out += "],\"enough_data\":";
+  out += f.enough_data ? "true" : "false";
+  out += ",\"weak\":";
+  out += f.weak ? "true" : "false";
+  out += ",\"weakness\":";
+  AppendNumber(out, f.weakness);
+  out += ",\"shade\":" + std::to_string(f.shade) + "}";
+}
+
+}  // namespace
+
+bool AddKeyRecords(KeyModel& model, std::string_view records) {
+  // Checked whole first: a damaged string adds nothing.
+  std::vector<std::pair<bool, std::vector<KeyStroke>>> decoded;
+  std::size_t at = 0;
+  while (at < records.size()) {
+    if (records.size() - at < 5) return false;
+    auto byte = [&](std::size_t i) { return static_cast<uint8_t>(records[at + i]); };
+    if (byte(0) > 1) return false;
+    const uint32_t length = byte(1) | (byte(2) << 8) | (byte(3) << 16) | (uint32_t{byte(4)} << 24);
+    if (records.size() - at - 5 < length) return false;
+    std::optional<std::vector<KeyStroke>> keys = DecodeKeyStrokes(records.substr(at + 5, length));
+    if (!keys) return false;
+    decoded.emplace_back(byte(0) == 1, std::move(*keys));
+    at += 5 + length;
+  }
+  for (const auto& [english, keys] : decoded) model.Add(english, keys);
+  return true;
+}
+
+std::string FiguresJson(const KeyModel& model) {
+  std::string out = "{\"target_rate\":" + std::to_string(model.target_rate()) + ",\"languages\":[";
+  bool first_language = true;
+  for (bool english : {true, false}) {
+    if (!model.HasKeys(english)) continue;
+    if (!first_language) out += ',';
+    first_language = false;
+    // The picture's keys, typed or not, then the others typed.
+    std::vector<KeyFigure> typed = model.Figures(english), keys;
+    for (uint8_t key = 1; key <= kSpaceKey; ++key) {
+      auto it = std::find_if(typed.begin(), typed.end(),
+                             [&](const KeyFigure& f) { return f.key == key; });
+      if (it != typed.end()) {
+        keys.push_back(*it);
+      } else {
+        KeyFigure blank;
+        blank.english = english;
+        blank.key = key;
+        blank.character = KeyLegend(english, key);
+        keys.push_back(blank);
+      }
+    }
+    for (const KeyFigure& f : typed)
+      if (f.key == kNoKey || f.key > kSpaceKey) keys.push_back(f);
+    out += "{\"language\":";
+    out += english ? "\"English\"" : "\"Hebrew\"";
+    out += ",\"keys\":[";
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (i > 0) out += ',';
+      AppendFigure(out, keys[i]);
+    }
+    out += "],\"weakest\":[";
+    // The model's own ranking, as indexes into the list above.
+    std::vector<std::size_t> order;
+    for (const KeyFigure& w : WeakKeys(typed)) {
+      for (std::size_t i = 0; i < keys.size(); ++i)
+        if (keys[i].key == w.key && keys[i].character == w.character) order.push_back(i);
+    }
+    for (std::size_t i = 0; i < order.size() && i < 5; ++i) {
+      if (i > 0) out += ',';
+      out += std::to_string(order[i]);
+    }
+    out += "]}";
+  }
+  out += "]}";
+  return out;
 }
 
 }  // namespace dk::keystats

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "machine/keystrokes.hpp"
@@ -53,7 +54,17 @@ struct KeyFigure {
   // target, plus (error rate / kWeakErrorRate - 1) when over it. A weight: a key
   // twice as far past the limits counts about twice.
   double weakness = 0;
+  // The key's shade on the heatmap: kNotEnoughData, or from kStrong to kVeryWeak by
+  // its strain, the larger of target / speed and error rate / kWeakErrorRate (a
+  // key is weak above 1): up to 0.8 strong, up to 1 near the limit, up to 2 weak.
+  int shade = -1;
 };
+
+inline constexpr int kNotEnoughData = -1;
+inline constexpr int kStrong = 0;
+inline constexpr int kNearTheLimit = 1;
+inline constexpr int kWeak = 2;
+inline constexpr int kVeryWeak = 3;
 
 class KeyModel {
  public:
@@ -93,5 +104,27 @@ std::vector<KeyFigure> WeakKeys(std::vector<KeyFigure> figures);
 // A key's name as the report and the page show it, UTF-8: its legend ("ש", "Q"),
 // or "space" for the space bar.
 std::string KeyName(const KeyFigure& figure);
+
+}  // namespace dk::keystats
+
+namespace dk::keystats {
+
+// The browser page's stored keys as one byte string, a record per result in the
+// order they ended: the language (0 Hebrew, 1 English), the length of the keys in
+// bytes (four bytes, low byte first), then the keys as EncodeKeyStrokes wrote
+// them. Adds every record to `model`; false (and nothing added) when the bytes are
+// not such records.
+bool AddKeyRecords(KeyModel& model, std::string_view records);
+
+// The model's figures as JSON for the page to draw: per language with keys
+// (English first), every key of the keyboard picture (1 to 40, the space bar) and
+// every other key typed, and the five weakest:
+//   {"target_rate":100,"languages":[{"language":"Hebrew","keys":[{"key":21,
+//   "name":"ש","typed":25,"errors":2,"error_rate":0.0812,"keys_per_minute":84.2,
+//   "typed_instead":["ד","ג"],"enough_data":true,"weak":true,"weakness":0.81,
+//   "shade":2},...],"weakest":[21,...]}]}
+// A key outside the model has "key":0 and its character as "name"; "weakest"
+// lists indexes into "keys".
+std::string FiguresJson(const KeyModel& model);
 
 }  // namespace dk::keystats

@@ -1,7 +1,9 @@
 #include "progress/database.hpp"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <array>
@@ -91,6 +93,76 @@ int ObjectCount(sqlite3* db, std::string& error) {
   return QueryInt(db, "SELECT count(*) FROM sqlite_master", error);
 }
 
+// The columns of the results table as PRAGMA table_info gives them: every
+// schema version has these (a later one may add more).
+struct Column {
+  std::string_view name, type;
+  bool not_null, primary_key;
+};
+constexpr std::array<Column, 14> kResultColumns = {{
+    {"id", "INTEGER", false, true},
+    {"ended_at", "TEXT", true, false},
+    {"front_end", "TEXT", true, false},
+    {"language", "TEXT", true, false},
+    {"drill", "TEXT", true, false},
+    {"level", "INTEGER", true, false},
+    {"keyboard_row", "INTEGER", false, false},
+    {"hand", "TEXT", false, false},
+    {"number", "INTEGER", true, false},
+    {"keys", "INTEGER", true, false},
+    {"errors", "INTEGER", true, false},
+    {"success_percent", "REAL", true, false},
+    {"seconds", "INTEGER", false, false},
+    {"rate", "INTEGER", false, false},
+}};
+
+// Whether the results table has the program's columns, each with its type and
+// constraints; the cause when not (a table of another program that happens to
+// be called results, or one made by hand).
+bool HasResultColumns(sqlite3* db, std::string& error) {
+  sqlite3_stmt* raw = nullptr;
+  const char* sql = "SELECT name, type, \"notnull\", pk FROM pragma_table_info('results')";
+  if (Sqlite().prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) {
+    error = Cause(db);
+    return false;
+  }
+  Stmt s(raw);
+  std::array<bool, kResultColumns.size()> found{};
+  int columns = 0;
+  auto text = [&](int col) {
+    const unsigned char* t = Sqlite().column_text(s.get(), col);
+    return t != nullptr ? std::string_view(reinterpret_cast<const char*>(t)) : std::string_view();
+  };
+  int rc;
+  while ((rc = Sqlite().step(s.get())) == SQLITE_ROW) {
+    ++columns;
+    for (std::size_t i = 0; i < kResultColumns.size(); ++i) {
+      const Column& c = kResultColumns[i];
+      if (text(0) != c.name) continue;
+      std::string type(text(1));
+      for (char& ch : type) ch = ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+      found[i] = type == c.type && (Sqlite().column_int(s.get(), 2) != 0) == c.not_null &&
+                 (Sqlite().column_int(s.get(), 3) != 0) == c.primary_key;
+    }
+  }
+  if (rc != SQLITE_DONE) {
+    error = Cause(db);
+    return false;
+  }
+  if (columns == 0) {
+    error = "not a progress database (it has no results table)";
+    return false;
+  }
+  for (std::size_t i = 0; i < kResultColumns.size(); ++i) {
+    if (found[i]) continue;
+    error = "not a progress database (its results table has no column " +
+            std::string(kResultColumns[i].name) + " " + std::string(kResultColumns[i].type) +
+            (kResultColumns[i].not_null ? " NOT NULL" : "") + ")";
+    return false;
+  }
+  return true;
+}
+
 // Checks that the file is a progress database (or empty) that this program
 // knows; the version it holds, or -1 with the cause.
 int CheckedVersion(sqlite3* db, std::string& error) {
@@ -108,6 +180,8 @@ int CheckedVersion(sqlite3* db, std::string& error) {
       error = "not a progress database (it holds other tables)";
       return -1;
     }
+  } else if (version <= kSchemaVersion && !HasResultColumns(db, error)) {
+    return -1;
   }
   return version;
 }
@@ -159,6 +233,108 @@ bool SetWal(sqlite3* db, int timeout_ms, std::string& error) {
   }
 }
 
+// What is at `path` (a symbolic link followed): true with `st` filled, or with
+// `exists` false when nothing is there; false with the cause when it is nothing
+// a database can be, before SQLite opens it (a FIFO would block it for ever).
+bool UsableFile(const std::string& path, bool& exists, struct stat& st, std::string& error) {
+  exists = false;
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return true;
+    error = std::strerror(errno);
+    return false;
+  }
+  exists = true;
+  if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) != 0) {
+    // A link to nothing: SQLite would make its target, where the link says.
+    error = errno == ENOENT ? "a symbolic link to a file that does not exist"
+                            : std::string(std::strerror(errno));
+    return false;
+  }
+  if (S_ISREG(st.st_mode)) return true;
+  if (S_ISDIR(st.st_mode)) {
+    error = std::strerror(EISDIR);
+  } else {
+    const char* kind = S_ISFIFO(st.st_mode)   ? "a FIFO"
+                       : S_ISSOCK(st.st_mode) ? "a socket"
+                       : S_ISCHR(st.st_mode)  ? "a character device"
+                       : S_ISBLK(st.st_mode)  ? "a block device"
+                                              : "of an unknown kind";
+    error = std::string("not a regular file (") + kind + ")";
+  }
+  return false;
+}
+
+// Whether this process may write `path` (its effective rights, as SQLite has).
+bool Writable(const std::string& path) {
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+std::string FolderOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The log and shared-memory files SQLite keeps beside a database in WAL mode.
+std::string WalPath(const std::string& path) { return path + "-wal"; }
+std::string ShmPath(const std::string& path) { return path + "-shm"; }
+
+// Whether the log beside `path` may hold a committed page: it is there and
+// longer than its header and one frame of the smallest page (a writer that
+// could not write one leaves a shorter log behind).
+bool LogHoldsPages(const std::string& path) {
+  constexpr off_t kHeader = 32, kFrameHeader = 24, kSmallestPage = 512;
+  struct stat st {};
+  return ::lstat(WalPath(path).c_str(), &st) == 0 &&
+         st.st_size >= kHeader + kFrameHeader + kSmallestPage;
+}
+
+// A reader (an earlier version's report) of a database that was read-only left
+// its -wal and -shm with the database's mode; once the database may be written
+// again SQLite still takes the -shm for read-only and refuses every write. The
+// learner's own such files get the database's mode back.
+void RepairLeftovers(const std::string& path, const struct stat& db) {
+  if (!Writable(path)) return;
+  for (const std::string& file : {WalPath(path), ShmPath(path)}) {
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+        Writable(file))
+      continue;
+    ::chmod(file.c_str(), db.st_mode & 0777);
+  }
+}
+
+// A database path as an SQLite URI with the immutable parameter: every byte
+// but the plain ones percent-encoded.
+std::string ImmutableUri(const std::string& path) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string uri = path[0] == '/' ? "file://" : "file:";
+  for (unsigned char c : path) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+        std::string_view("/._-~").find(static_cast<char>(c)) != std::string_view::npos) {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += kDigits[c >> 4];
+      uri += kDigits[c & 0xf];
+    }
+  }
+  return uri + "?immutable=1";
+}
+
+// Whether a log and its index (32 kB, and a few pages) would not fit beside
+// `path`: too little space left in its folder, or a file-size limit below that.
+bool NoRoomForLog(const std::string& path) {
+  constexpr unsigned long long kRoom = 64 * 1024;
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      limit.rlim_cur < kRoom)
+    return true;
+  struct statvfs fs {};
+  if (::statvfs(FolderOf(path).c_str(), &fs) != 0) return false;
+  return static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize < kRoom;
+}
+
 }  // namespace
 
 std::string DefaultDatabasePath() {
@@ -196,7 +372,18 @@ std::string Cause(sqlite3* db) {
 }
 
 int SchemaVersion(sqlite3* db, std::string& error) {
-  return QueryInt(db, "PRAGMA user_version", error);
+  std::string cause;
+  int version = QueryInt(db, "PRAGMA user_version", cause);
+  if (!cause.empty()) {
+    error = cause;
+    return -1;
+  }
+  if (version < 0) {
+    // A version this program never writes: the file is someone else's.
+    error = "not a progress database (its schema version is " + std::to_string(version) + ")";
+    return -1;
+  }
+  return version;
 }
 
 Db OpenForRecording(const std::string& path, const OpenOptions& options, std::string& error) {
@@ -210,8 +397,13 @@ Db OpenForRecording(const std::string& path, const OpenOptions& options, std::st
   // A new file is made here, for the learner alone (SQLite's own would follow
   // the umask), and with the system's reason when it cannot be.
   struct stat st {};
+  bool exists = false;
+  if (!UsableFile(path, exists, st, cause)) {
+    error = path + ": " + cause;
+    return nullptr;
+  }
   bool empty = false;  // a new file, or one never written: no one's data in it
-  if (::stat(path.c_str(), &st) != 0) {
+  if (!exists) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0 && errno != EEXIST) {
       error = path + ": " + std::strerror(errno);
@@ -219,11 +411,9 @@ Db OpenForRecording(const std::string& path, const OpenOptions& options, std::st
     }
     if (fd >= 0) ::close(fd);
     empty = true;
-  } else if (S_ISDIR(st.st_mode)) {
-    error = path + ": " + std::strerror(EISDIR);
-    return nullptr;
   } else {
     empty = st.st_size == 0;
+    RepairLeftovers(path, st);
   }
   sqlite3* raw = nullptr;
   int rc =
@@ -239,7 +429,7 @@ Db OpenForRecording(const std::string& path, const OpenOptions& options, std::st
   // One read first: a damaged file or one of a newer schema is left as it is.
   int version = SchemaVersion(db.get(), cause);
   bool ok = version >= 0;
-  if (ok && version > kSchemaVersion) ok = CheckedVersion(db.get(), cause) >= 0;
+  if (ok && version > 0) ok = CheckedVersion(db.get(), cause) >= 0;
   if (ok && Sqlite().db_readonly(db.get(), "main") == 1) {
     cause = "attempt to write a readonly database";
     ok = false;
@@ -274,15 +464,31 @@ Db OpenForRecording(const std::string& path, const OpenOptions& options, std::st
 Db OpenForReading(const std::string& path, std::string& error) {
   if (LoadSqlite(error) == nullptr) return nullptr;
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    error = path + ": " + std::strerror(EISDIR);
+  bool exists = false;
+  std::string cause;
+  if (!UsableFile(path, exists, st, cause) || !exists) {
+    error = path + ": " + (exists ? cause : std::strerror(ENOENT));
     return nullptr;
   }
+  // A reader leaves nothing behind. A database in WAL mode gets a log and its
+  // index beside it as soon as anyone reads it; opened for writing they go
+  // again at the last close (nothing is written: the report only reads), while
+  // a read-only connection leaves them, with the database's mode. So: with a
+  // log there (a course records, or one ended without its last close) read-only,
+  // to see what the log holds; else, where the file, its folder, the disk and
+  // the file-size limit take a log, opened for writing; else immutable, which makes no file
+  // (without a log no one is recording now, and where no log can be made no one can).
   sqlite3* raw = nullptr;
-  int rc =
-      Sqlite().open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  int rc;
+  if (LogHoldsPages(path)) {
+    rc = Sqlite().open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  } else if (Writable(path) && Writable(FolderOf(path)) && !NoRoomForLog(path)) {
+    rc = Sqlite().open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  } else {
+    rc = Sqlite().open_v2(ImmutableUri(path).c_str(), &raw,
+                          SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+  }
   Db db(raw);
-  std::string cause;
   if (rc != SQLITE_OK) {
     error = path + ": " + Cause(db.get());
     return nullptr;

@@ -15,7 +15,11 @@
 #include <map>
 #include <string_view>
 
+#include "machine/shown.hpp"
+#include "progress/csv.hpp"
 #include "progress/database.hpp"
+#include "progress/key_report.hpp"
+#include "progress/recorded_keys.hpp"
 #include "progress/store.hpp"
 
 namespace dk::progress {
@@ -26,6 +30,7 @@ constexpr int kChartDays = 30;
 constexpr int kWeekDays = 7;
 constexpr int kChartRows = 8;
 constexpr int kAxisWidth = 7;  // "  180 ┤"
+constexpr double kKeysPerWord = 5;
 
 // Eighths of a cell, from empty to full.
 constexpr std::array<std::string_view, 9> kBlocks = {" ", "▁", "▂", "▃", "▄", "▅", "▆", "▇", "█"};
@@ -81,6 +86,12 @@ std::string Cell(const std::optional<double>& v, const char* unit) {
   return std::to_string(Rounded(*v)) + unit;
 }
 
+// A rate in keys per minute as words per minute (a word is five keys).
+std::string WordsCell(const std::optional<double>& v) {
+  if (!v) return "-";
+  return std::to_string(Rounded(*v / kKeysPerWord));
+}
+
 // Right-aligned in `width` columns (ASCII only).
 std::string Right(const std::string& s, int width) {
   int pad = width - static_cast<int>(s.size());
@@ -95,7 +106,8 @@ std::string Left(const std::string& s, int width) {
 int DrillOrder(const std::string& drill) {
   if (drill == "key location") return 0;
   if (drill == "sequence") return 1;
-  return 2;
+  if (drill == "text practice") return 2;
+  return 3;  // weak keys
 }
 
 // A value rounded up to a step that makes a readable top of the scale.
@@ -168,14 +180,15 @@ void Chart(std::string& out, const std::string& title,
   out += "\n";
 }
 
-std::string CsvField(const std::string& s) {
-  if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
-  std::string q = "\"";
-  for (char c : s) {
-    if (c == '"') q += '"';
-    q += c;
-  }
-  return q + "\"";
+// The number of rows with a figure outside the course's range.
+long OutOfRange(const std::vector<StoredResult>& results) {
+  return std::count_if(results.begin(), results.end(),
+                       [](const StoredResult& r) { return r.out_of_range; });
+}
+
+std::string OutOfRangeNote(long rows) {
+  return std::to_string(rows) + (rows == 1 ? " result holds" : " results hold") +
+         " figures the course cannot produce, shown at the nearest it can";
 }
 
 std::string Optional(const std::optional<int>& v) { return v ? std::to_string(*v) : ""; }
@@ -220,6 +233,19 @@ std::optional<std::string> NoSpace(const std::string& path) {
          " KiB free)";
 }
 
+// Every result's keys from the database at `path`, in the order they ended.
+bool ReadKeys(const std::string& path, std::string& error,
+              const std::function<void(const RecordedKeys&)>& each) {
+  Db db = OpenForReading(path, error);
+  if (db == nullptr) return false;
+  std::string cause;
+  if (!ForEachRecordedKeys(db.get(), each, cause)) {
+    error = path + ": " + cause;
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<long> DayNumber(const std::string& date) {
@@ -257,26 +283,43 @@ bool LoadResults(const std::string& path, std::vector<StoredResult>& results, st
     const unsigned char* t = Sqlite().column_text(s.get(), col);
     return t != nullptr ? std::string(reinterpret_cast<const char*>(t)) : std::string();
   };
-  auto optional_int = [&](int col) -> std::optional<int> {
+  // Each figure held to the range the course can produce, so that no stored
+  // value (a file changed by hand) overflows a conversion, a column or the
+  // chart's scale; a row that needed it is marked.
+  bool out_of_range = false;
+  auto figure = [&](int col, const FigureRange& range) {
+    double v = Sqlite().column_double(s.get(), col);
+    if (!(v >= range.low) || v > range.high) {
+      out_of_range = true;
+      v = v > range.high ? range.high : range.low;
+    }
+    return v;
+  };
+  auto whole = [&](int col, const FigureRange& range) {
+    return static_cast<int>(figure(col, range));
+  };
+  auto optional_whole = [&](int col, const FigureRange& range) -> std::optional<int> {
     if (Sqlite().column_type(s.get(), col) == SQLITE_NULL) return std::nullopt;
-    return Sqlite().column_int(s.get(), col);
+    return whole(col, range);
   };
   int rc;
   while ((rc = Sqlite().step(s.get())) == SQLITE_ROW) {
     StoredResult r;
+    out_of_range = false;
     r.ended_at = text(0);
     r.front_end = text(1);
     r.language = text(2);
     r.drill = text(3);
-    r.level = Sqlite().column_int(s.get(), 4);
-    r.row = optional_int(5);
+    r.level = whole(4, kCounterRange);
+    r.row = optional_whole(5, kRowRange);
     r.hand = text(6);
-    r.number = Sqlite().column_int(s.get(), 7);
-    r.keys = Sqlite().column_int(s.get(), 8);
-    r.errors = Sqlite().column_int(s.get(), 9);
-    r.success_percent = Sqlite().column_double(s.get(), 10);
-    r.seconds = optional_int(11);
-    r.rate = optional_int(12);
+    r.number = whole(7, kCounterRange);
+    r.keys = whole(8, kKeysRange);
+    r.errors = whole(9, kCounterRange);
+    r.success_percent = figure(10, kSuccessRange);
+    r.seconds = optional_whole(11, kCounterRange);
+    r.rate = optional_whole(12, kRateRange);
+    r.out_of_range = out_of_range;
     results.push_back(std::move(r));
   }
   if (rc != SQLITE_DONE) {
@@ -286,7 +329,8 @@ bool LoadResults(const std::string& path, std::vector<StoredResult>& results, st
   return true;
 }
 
-std::string FormatReport(const std::vector<StoredResult>& results, const ReportOptions& options) {
+std::string FormatReport(const std::vector<StoredResult>& results, const ReportOptions& options,
+                         const keystats::KeyModel* keys) {
   const Style st{options.colour};
   std::string out;
   if (results.empty()) {
@@ -327,12 +371,14 @@ std::string FormatReport(const std::vector<StoredResult>& results, const ReportO
   out += st.Bold();
   out += "Typing progress: " + std::to_string(results.size()) +
          (results.size() == 1 ? " result" : " results") + ", " +
-         results.front().ended_at.substr(0, 10) + " to " + results.back().ended_at.substr(0, 10);
+         Shown(results.front().ended_at.substr(0, 10)) + " to " +
+         Shown(results.back().ended_at.substr(0, 10));
   out += st.Reset();
   out += "\n\n";
 
   // Columns: language 8, drill 13, results 7, then four of rate and four of
-  // success, 25 each with a blank between: 79 in all.
+  // success, 25 each with a blank between: 79 in all. Under a row with rates,
+  // the same in words per minute.
   out += std::string(28, ' ') + Left("   rate (keys per minute)", 25) + "     success (%)\n";
   out += st.Bold();
   out += Left("", 8) + Left("drill", 13) + Right("results", 7);
@@ -347,7 +393,7 @@ std::string FormatReport(const std::vector<StoredResult>& results, const ReportO
     auto week = [](const Series& s) {
       return s.week_count > 0 ? std::optional<double>(s.week_sum / s.week_count) : std::nullopt;
     };
-    out += Left(key.first, 8) + Left(drill, 13) + Right(std::to_string(g.count), 7);
+    out += Left(Shown(key.first), 8) + Left(Shown(drill), 13) + Right(std::to_string(g.count), 7);
     out += st.Rate();
     out += Right(Cell(g.rate.first, ""), 6) + Right(Cell(g.rate.best, ""), 6) +
            Right(Cell(g.rate.latest, ""), 7) + Right(Cell(week(g.rate), ""), 6) + " ";
@@ -356,9 +402,19 @@ std::string FormatReport(const std::vector<StoredResult>& results, const ReportO
            Right(Cell(g.success.latest, "%"), 7) + Right(Cell(week(g.success), "%"), 6);
     out += st.Reset();
     out += "\n";
+    if (g.rate.first) {
+      out += Left("", 8) + Left("in words per minute", 20);
+      out += st.Rate();
+      out += Right(WordsCell(g.rate.first), 6) + Right(WordsCell(g.rate.best), 6) +
+             Right(WordsCell(g.rate.latest), 7) + Right(WordsCell(week(g.rate)), 6);
+      out += st.Reset();
+      out += "\n";
+    }
   }
   out += "\"week\" is the average of the last 7 days, " + DayText(week_start) + " to " +
-         DayText(today) + ".\n\n";
+         DayText(today) + ".\n";
+  if (long odd = OutOfRange(results); odd > 0) out += OutOfRangeNote(odd) + ".\n";
+  out += "\n";
 
   // The charts: as many of the last 30 days as the width takes, each day a bar
   // and a gap, as wide as the width allows.
@@ -383,6 +439,7 @@ std::string FormatReport(const std::vector<StoredResult>& results, const ReportO
   if (!any) {
     out += "No practice in the last " + std::to_string(days) + " days (" + DayText(first_day) +
            " to " + DayText(today) + ").\n";
+    if (keys != nullptr) AppendKeySections(out, *keys, options);
     return out;
   }
   out += "Daily averages over the last " + std::to_string(days) + " days, " + DayText(first_day) +
@@ -397,6 +454,7 @@ std::string FormatReport(const std::vector<StoredResult>& results, const ReportO
   int floor10 = static_cast<int>(std::floor(std::max(min_success, 0.0) / 10)) * 10 - 10;
   Chart(out, "Success, % (every drill)", successes, std::clamp(floor10, 0, 80), 100, bar, gap,
         first_day, st.Success(), st);
+  if (keys != nullptr) AppendKeySections(out, *keys, options);
   return out;
 }
 
@@ -405,9 +463,9 @@ std::string FormatCsv(const std::vector<StoredResult>& results) {
       "ended_at,front_end,language,drill,level,keyboard_row,hand,number,keys,errors,"
       "success_percent,seconds,rate\r\n";
   for (const StoredResult& r : results) {
-    out += CsvField(r.ended_at) + "," + CsvField(r.front_end) + "," + CsvField(r.language) + "," +
-           CsvField(r.drill) + "," + std::to_string(r.level) + "," + Optional(r.row) + "," +
-           CsvField(r.hand) + "," + std::to_string(r.number) + "," + std::to_string(r.keys) + "," +
+    out += CsvText(r.ended_at) + "," + CsvText(r.front_end) + "," + CsvText(r.language) + "," +
+           CsvText(r.drill) + "," + std::to_string(r.level) + "," + Optional(r.row) + "," +
+           CsvText(r.hand) + "," + std::to_string(r.number) + "," + std::to_string(r.keys) + "," +
            std::to_string(r.errors) + "," + Format("%.2f", r.success_percent) + "," +
            Optional(r.seconds) + "," + Optional(r.rate) + "\r\n";
   }
@@ -416,49 +474,90 @@ std::string FormatCsv(const std::vector<StoredResult>& results) {
 
 ProgressOutput ProgressCommand(const std::string& db_path, bool csv, const ReportOptions& options) {
   ProgressOutput o;
+  // Every message is one line whatever its parts hold: the path, the note's
+  // text and SQLite's messages (which may quote the file's own names) are shown
+  // with their control characters spelled out.
+  auto message = [](std::string_view text) { return "daktilorama: " + Shown(text) + "\n"; };
   if (db_path.empty()) {
-    o.err =
-        "daktilorama: no folder for the progress database (neither XDG_DATA_HOME nor HOME is "
-        "set)\n";
+    o.err = message(
+        "no folder for the progress database (neither XDG_DATA_HOME nor HOME is "
+        "set)");
     o.exit_code = 1;
     return o;
   }
   std::optional<FailureNote> note = ReadFailureNote(db_path);
   std::string note_line;
   if (note) {
-    note_line = "daktilorama: a result could not be recorded" +
-                (note->when.empty() ? std::string() : " (" + note->when + " UTC)") + ": " +
-                note->cause + "\n";
+    note_line = message("a result could not be recorded" +
+                        (note->when.empty() ? std::string() : " (" + note->when + " UTC)") + ": " +
+                        note->cause);
   }
   std::vector<StoredResult> results;
   struct stat st {};
-  if (::stat(db_path.c_str(), &st) != 0) {
+  // Whatever is there, a link to nothing too, is for the database to judge.
+  if (::lstat(db_path.c_str(), &st) != 0) {
     if (errno == ENOENT) {
       if (std::optional<std::string> why = CannotCreate(db_path)) {
-        o.err = "daktilorama: results cannot be recorded: " + *why + "\n";
+        o.err = message("results cannot be recorded: " + *why);
         o.exit_code = 1;
         return o;
       }
     } else {
-      o.err = "daktilorama: results cannot be recorded: " + db_path + ": " + std::strerror(errno) +
-              "\n";
+      o.err = message("results cannot be recorded: " + db_path + ": " + std::strerror(errno));
       o.exit_code = 1;
       return o;
     }
   } else {
     std::string error;
     if (!LoadResults(db_path, results, error)) {
-      o.err = "daktilorama: cannot read the progress database: " + error + "\n";
+      o.err = message("cannot read the progress database: " + error);
       o.exit_code = 1;
       return o;
     }
   }
-  o.out = csv ? FormatCsv(results) : FormatReport(results, options);
+  const bool exists = ::stat(db_path.c_str(), &st) == 0;
+  if (csv && options.keys) {
+    // A line per key, written out in pieces when a writer is given.
+    o.out = KeysCsvHeader();
+    bool writing = true;
+    auto flush = [&](std::size_t above) {
+      if (!options.write || o.out.size() <= above) return;
+      writing = writing && options.write(o.out);
+      o.out.clear();
+    };
+    std::string error;
+    if (exists && !ReadKeys(db_path, error, [&](const RecordedKeys& r) {
+          if (!writing) return;
+          AppendKeysCsvRows(o.out, r);
+          flush(1 << 20);
+        })) {
+      o.out.clear();
+      o.err = message("cannot read the progress database: " + error);
+      o.exit_code = 1;
+      return o;
+    }
+    flush(0);
+  } else if (csv) {
+    o.out = FormatCsv(results);
+  } else {
+    keystats::KeyModel model(options.target_rate);
+    std::string error;
+    if (exists && !ReadKeys(db_path, error, [&](const RecordedKeys& r) {
+          model.Add(r.language == "English", r.keys);
+        })) {
+      o.err = message("cannot read the progress database: " + error);
+      o.exit_code = 1;
+      return o;
+    }
+    o.out = FormatReport(results, options, &model);
+  }
   o.err = note_line;
+  // The report says so in its table; the CSV, which a program reads, beside it.
+  if (long odd = OutOfRange(results); csv && odd > 0) o.err += message(OutOfRangeNote(odd));
   if (note_line.empty()) {
     // A full disk takes no note of itself either.
     if (std::optional<std::string> why = NoSpace(db_path))
-      o.err = "daktilorama: results may not be recorded: " + *why + "\n";
+      o.err = message("results may not be recorded: " + *why);
   }
   return o;
 }

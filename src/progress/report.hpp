@@ -4,13 +4,30 @@
 // result as CSV. Dates are UTC days; today is given, not read from the clock.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "keystats/keystats.hpp"
 
 namespace dk::progress {
 
-// One row of the results table as read back.
+// The range of a figure the course can produce.
+struct FigureRange {
+  double low, high;
+};
+// Success: 100% down to what the results table's cell shows; a rate: keys a
+// minute of the longest line (255 keys) in one second; keys: a line; the keyboard
+// row: 1 to 4; the other counters: the course's integers.
+inline constexpr FigureRange kSuccessRange{-999, 100};
+inline constexpr FigureRange kRateRange{0, 60 * 255};
+inline constexpr FigureRange kKeysRange{0, 255};
+inline constexpr FigureRange kRowRange{1, 4};
+inline constexpr FigureRange kCounterRange{0, 32767};
+
+// One row of the results table as read back, each figure within its range.
 struct StoredResult {
   std::string ended_at;  // 'YYYY-MM-DDTHH:MM:SSZ'
   std::string front_end, language, drill;
@@ -20,6 +37,7 @@ struct StoredResult {
   int number = 0, keys = 0, errors = 0;
   double success_percent = 0;
   std::optional<int> seconds, rate;
+  bool out_of_range = false;  // a stored figure was outside its range
 };
 
 // Every result in the order they ended; false with the cause (the path first)
@@ -29,7 +47,16 @@ bool LoadResults(const std::string& path, std::vector<StoredResult>& results, st
 struct ReportOptions {
   int width = 80;       // the terminal's columns
   bool colour = false;  // ANSI colours and bold
-  long today = 0;       // days since 1970-01-01 (UTC)
+  // With colour: the terminal shows 256 colours, and the keyboard is shaded in
+  // colour; else with a character per key.
+  bool colour_256 = false;
+  long today = 0;                                  // days since 1970-01-01 (UTC)
+  int target_rate = keystats::kDefaultTargetRate;  // keys a minute of a strong key
+  bool keys = false;  // with the CSV: every recorded key instead of every result
+  // When set, the CSV of the keys (which may be some hundred megabytes) is
+  // handed to it in pieces as it is made, not kept in ProgressOutput::out;
+  // false from it stops the writing.
+  std::function<bool(std::string_view)> write;
 };
 
 // Days since 1970-01-01 of 'YYYY-MM-DD...'; nullopt when it does not start so.
@@ -37,7 +64,10 @@ std::optional<long> DayNumber(const std::string& date);
 // 'YYYY-MM-DD' of a day number.
 std::string DayText(long day);
 
-std::string FormatReport(const std::vector<StoredResult>& results, const ReportOptions& options);
+// The report; with `keys`, the keyboard and the weakest keys of each language
+// after it.
+std::string FormatReport(const std::vector<StoredResult>& results, const ReportOptions& options,
+                         const keystats::KeyModel* keys = nullptr);
 std::string FormatCsv(const std::vector<StoredResult>& results);
 
 // What --progress prints: the report or the CSV on standard output, the one-line

@@ -136,6 +136,22 @@ TEST(KeyModelTest, TheWeakSetAndItsOrder) {
   EXPECT_EQ(gimel->error_rate, 1);
   EXPECT_EQ(gimel->keys_per_minute, 0);  // no right key: no speed
 
+  // The heatmap's shades: weak keys from kWeak up, never a key without enough data.
+  struct Shade {
+    uint8_t key;
+    int shade;
+  } shades[] = {
+      {21, kWeak}, {22, kVeryWeak}, {23, kNotEnoughData}, {24, kStrong}, {kSpaceKey, kVeryWeak}};
+  for (const Shade& s : shades) {
+    SCOPED_TRACE(s.key);
+    ASSERT_NE(Find(all, s.key), nullptr);
+    EXPECT_EQ(Find(all, s.key)->shade, s.shade);
+  }
+  KeyModel near;
+  near.Add(false, Rights(20, 21, kShin, 550));  // 109 keys a minute: strong, but only just
+  EXPECT_EQ(near.Figures(false)[0].shade, kNearTheLimit);
+  EXPECT_FALSE(near.Figures(false)[0].weak);
+
   std::vector<KeyFigure> weak = m.WeakKeys(false);
   ASSERT_EQ(weak.size(), 3u);
   EXPECT_EQ(weak[0].key, 22);
@@ -190,6 +206,58 @@ TEST(KeyModelTest, CharactersOutsideTheModelAreKeysOfTheirOwn) {
   escape.character = 0x1B;
   EXPECT_EQ(KeyName(escape), Cp862ToUtf8("\x1B"));
   EXPECT_EQ(KeyName(escape).find('\x1B'), std::string::npos);
+}
+
+std::string Record(bool english, const std::vector<KeyStroke>& keys) {
+  std::string bytes = EncodeKeyStrokes(keys);
+  std::string r(1, english ? '\1' : '\0');
+  for (int shift = 0; shift < 32; shift += 8)
+    r += static_cast<char>((bytes.size() >> shift) & 0xFF);
+  return r + bytes;
+}
+
+TEST(KeyModelTest, ThePagesRecordsAndItsJson) {
+  std::vector<KeyStroke> slow = Rights(20, 21, kShin, 1000);
+  slow.push_back(Wrong(21, kShin, 0, '"', 300));  // a quote typed instead, escaped in JSON
+  const std::string records = Record(false, slow) + Record(true, Rights(2, 11, 'q', 200)) +
+                              Record(false, {Right(kNoKey, '!', 100)});
+  KeyModel m;
+  ASSERT_TRUE(AddKeyRecords(m, records));
+  EXPECT_EQ(m.Figures(false)[0].typed, 21);
+  EXPECT_EQ(m.Figures(true)[0].typed, 2);
+  EXPECT_TRUE(AddKeyRecords(m, ""));
+
+  // Damaged: cut short, a length past the end, an unknown language, keys that
+  // do not decode. Nothing of them is added.
+  std::string bad_flags = Record(true, Rights(1, 11, 'q', 200));
+  bad_flags[5 + 4] = 7;
+  for (const std::string& bad : {records.substr(0, records.size() - 1), records.substr(0, 3),
+                                 std::string("\2") + records.substr(1), records + bad_flags}) {
+    KeyModel fresh;
+    EXPECT_FALSE(AddKeyRecords(fresh, bad));
+    EXPECT_FALSE(fresh.HasKeys(true));
+    EXPECT_FALSE(fresh.HasKeys(false));
+  }
+
+  const std::string json = FiguresJson(m);
+  EXPECT_EQ(
+      json.rfind("{\"target_rate\":100,\"languages\":[{\"language\":\"English\",\"keys\":[", 0), 0u)
+      << json;
+  // Every picture key is there, typed or not, then the others; the weakest by index.
+  EXPECT_NE(json.find("{\"key\":11,\"name\":\"Q\",\"typed\":2,\"errors\":0,\"error_rate\":0,"
+                      "\"keys_per_minute\":300,\"typed_instead\":[],\"enough_data\":false,"
+                      "\"weak\":false,\"weakness\":0,\"shade\":-1}"),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find("{\"key\":41,\"name\":\"space\",\"typed\":0,"), std::string::npos);
+  EXPECT_NE(json.find("{\"key\":21,\"name\":\"ש\",\"typed\":21,\"errors\":1,"), std::string::npos);
+  EXPECT_NE(json.find("\"typed_instead\":[\"\\\"\"],\"enough_data\":true,\"weak\":true"),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find("{\"key\":0,\"name\":\"!\",\"typed\":1,"), std::string::npos);
+  EXPECT_NE(json.find("],\"weakest\":[20]}]}"), std::string::npos) << json;  // ש, index 20
+  EXPECT_NE(json.find("],\"weakest\":[]},{\"language\":\"Hebrew\""), std::string::npos) << json;
+  EXPECT_EQ(FiguresJson(KeyModel(80)), "{\"target_rate\":80,\"languages\":[]}");
 }
 
 }  // namespace
