@@ -89,10 +89,9 @@ bool WeakKeysEnglish(const dk::CommandLine& cl, const std::string& progress_db) 
   return results.back().language == "English";
 }
 
-// The weak keys of the language, weighted by the key model's weakness. When no key
-// with enough data is weak, the keys nearest to weak (the slowest, the most often
-// wrong) stand in for them, weighted by how near they are. False with the cause when
-// the database cannot be read; a missing database has no keys.
+// The weak keys of the language (WeakKeysOf) from every key recorded in the
+// progress database. False with the cause when the database cannot be read; a
+// missing database has no keys.
 bool PlanWeakKeys(const dk::CommandLine& cl, const std::string& progress_db, WeakKeysPlan& plan,
                   std::string& error) {
   plan.english = WeakKeysEnglish(cl, progress_db);
@@ -108,15 +107,7 @@ bool PlanWeakKeys(const dk::CommandLine& cl, const std::string& progress_db, Wea
           },
           error))
     return false;
-  std::vector<dk::keystats::KeyFigure> figures = model.Figures(plan.english);
-  for (const auto& f : model.WeakKeys(plan.english)) plan.keys.push_back({f.key, f.weakness});
-  if (!plan.keys.empty()) return true;
-  for (const auto& f : figures) {
-    if (!f.enough_data) continue;
-    double nearness = f.error_rate / dk::keystats::kWeakErrorRate;
-    if (f.keys_per_minute > 0) nearness += cl.target_rate / f.keys_per_minute;
-    plan.keys.push_back({f.key, nearness});
-  }
+  plan.keys = dk::WeakKeysOf(model, plan.english);
   return true;
 }
 

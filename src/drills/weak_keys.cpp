@@ -108,6 +108,19 @@ int WeakKeyRandom::Below(int n) {
 
 double WeakKeyRandom::Unit() { return Next() / 4294967296.0; }
 
+std::vector<WeakKey> WeakKeysOf(const keystats::KeyModel& model, bool english) {
+  std::vector<WeakKey> keys;
+  for (const keystats::KeyFigure& f : model.WeakKeys(english)) keys.push_back({f.key, f.weakness});
+  if (!keys.empty()) return keys;
+  for (const keystats::KeyFigure& f : model.Figures(english)) {
+    if (!f.enough_data) continue;
+    double nearness = f.error_rate / keystats::kWeakErrorRate;
+    if (f.keys_per_minute > 0) nearness += model.target_rate() / f.keys_per_minute;
+    keys.push_back({f.key, nearness});
+  }
+  return keys;
+}
+
 uint8_t SequenceChar(uint8_t key, bool english) {
   if (key == kSpaceKey) return 0;
   const uint8_t c = KeyLegend(english, key);

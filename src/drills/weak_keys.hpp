@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "keystats/keystats.hpp"
+
 namespace dk {
 
 // A key to practise: its key number in the keyboard model, and how weak it is
@@ -18,6 +20,12 @@ struct WeakKey {
   uint8_t key = 0;
   double weight = 0;
 };
+
+// The keys to practise in a course language, from the key model: its weak keys,
+// weighted by their weakness. When no key with enough data is weak, the keys
+// nearest to it (slow against the model's target, often wrong) stand in, weighted
+// by how near they are. None when no key was typed kEnoughKeys times: too little data.
+std::vector<WeakKey> WeakKeysOf(const keystats::KeyModel& model, bool english);
 
 // At most this many keys are in play (the weakest), and at least this many: home-row
 // letters join fewer weak keys, so that a sequence is never one key repeated.

@@ -111,6 +111,16 @@ def test_drill_titled_with_the_keys_in_play_records_weak_key_results(env):
     assert cells(lines, 9, 67, 6).strip() == "0", "\n".join(lines)
     s.wait_until(lambda ls: weak_rows(db), what="the weak-key result in the database")
     assert weak_rows(db) == [("Hebrew", 0, len(seq), 0)], weak_rows(db)
+    # Its keys feed the key model: one right key a character, ש among them.
+    con = sqlite3.connect("file:%s?mode=ro" % db, uri=True)
+    try:
+        (blob,), = con.execute("SELECT result_keys.keys FROM result_keys JOIN results ON results.id ="
+                               " result_keys.result_id WHERE drill = 'weak keys'").fetchall()
+    finally:
+        con.close()
+    strokes = [struct.unpack("<BBBBBH", blob[i:i + 7]) for i in range(0, len(blob), 7)]
+    assert len(blob) == 7 * len(seq) and all(k[4] == 1 for k in strokes), strokes
+    assert sum(k[0] == SHIN for k in strokes) >= len(seq.split(" ")), strokes
     s.send_keys("Escape")
     assert s.wait_exit() == (0, None)
 

@@ -15,6 +15,8 @@
 
 #include "console/cp862.hpp"
 #include "drills/sequence.hpp"
+#include "keystats/keystats.hpp"
+#include "machine/key_legends.hpp"
 #include "machine/results.hpp"
 #include "support/course_fixture.hpp"
 #include "varbl.hpp"
@@ -70,6 +72,57 @@ void ExpectSequenceKeepsTheRules(const std::string& seq, const std::vector<WeakK
       EXPECT_TRUE(words.count(run)) << "not a word of the list";
     }
   }
+}
+
+// One right keystroke of key `key` after `ms` milliseconds (or a wrong one).
+KeyStroke Stroke(uint8_t key, bool english, int ms, bool right = true) {
+  const uint8_t c = KeyLegend(english, key);
+  return {key,
+          c,
+          right ? key : kNoKey,
+          right ? c : static_cast<uint8_t>('#'),
+          right,
+          static_cast<uint16_t>(ms)};
+}
+
+TEST(WeakKeys, TheKeysComeFromTheKeyModel) {
+  // Hebrew keystrokes: ש (A) slow, ג (D) often wrong, the rest of the home row
+  // fast and right; one key typed too few times to count.
+  keystats::KeyModel model(100);
+  std::vector<KeyStroke> keys;
+  for (int i = 0; i < 30; ++i) {
+    keys.push_back(Stroke(kA, false, 1500));
+    keys.push_back(Stroke(kD, false, 300, i % 5 != 0));
+    for (uint8_t k = 24; k <= 30; ++k) keys.push_back(Stroke(k, false, 300));
+    if (i < 10) keys.push_back(Stroke(kQ, false, 1900));
+  }
+  model.Add(false, keys);
+  const std::vector<WeakKey> weak = WeakKeysOf(model, false);
+  ASSERT_EQ(weak.size(), 2u);
+  std::set<uint8_t> named = {weak[0].key, weak[1].key};
+  EXPECT_EQ(named, (std::set<uint8_t>{kA, kD}));
+  // The sequences of those keys hold the weakest in every run.
+  const std::vector<WeakKey> in_play = KeysInPlay(weak, false);
+  const std::vector<std::string> words = ShippedWords(false);
+  for (uint64_t seed = 1; seed <= 20; ++seed) {
+    WeakKeyRandom random(seed);
+    ExpectSequenceKeepsTheRules(BuildWeakSequence(in_play, words, false, random), in_play, false,
+                                std::set<std::string>(words.begin(), words.end()));
+  }
+  // No key typed 20 times: nothing to practise. Every key strong: the nearest
+  // to weak stand in, the slowest first.
+  keystats::KeyModel few(100);
+  few.Add(false, std::vector<KeyStroke>(19, Stroke(kA, false, 1500)));
+  EXPECT_TRUE(WeakKeysOf(few, false).empty());
+  keystats::KeyModel strong(100);
+  for (int i = 0; i < 30; ++i) {
+    strong.Add(true, Stroke(kA, true, 500));
+    strong.Add(true, Stroke(kS, true, 300));
+  }
+  const std::vector<WeakKey> nearest = KeysInPlay(WeakKeysOf(strong, true), true);
+  ASSERT_GE(nearest.size(), 2u);
+  EXPECT_EQ(nearest[0].key, kA);
+  EXPECT_EQ(nearest[1].key, kS);
 }
 
 TEST(WeakKeys, KeysInPlayAreTheWeakestWithHomeRowLettersAddedUpToFour) {
@@ -307,6 +360,16 @@ TEST_F(WeakKeyDrillTest, RunsOnTheSequenceScreenAndRecordsItsResults) {
       EXPECT_EQ(r.number, static_cast<int>(i) + 1);
       EXPECT_EQ(r.keys, static_cast<int>(shown[i].size()));
       EXPECT_EQ(r.errors, 0);
+      // Its keys, for the key model: one right key a character, on the keys of
+      // the keyboard, the weakest among them.
+      ASSERT_EQ(r.keystrokes.size(), shown[i].size());
+      int weakest = 0;
+      for (const KeyStroke& k : r.keystrokes) {
+        EXPECT_TRUE(k.right);
+        EXPECT_NE(k.expected_key, kNoKey);
+        weakest += k.expected_key == in_play[0].key;
+      }
+      EXPECT_GE(weakest, static_cast<int>(Split(shown[i]).size()));
     }
     // The sequence drill of the chapters has its own sequences and title back.
     EXPECT_FALSE(SequencesSupplied());
