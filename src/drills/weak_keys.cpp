@@ -1,9 +1,10 @@
+// The weak-key drill: the keys in play, the sequences made of them, the word lists
+// and the title, and the drill on the sequence drill's screen.
 #include "drills/weak_keys.hpp"
 
 #include <algorithm>
 #include <array>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string_view>
