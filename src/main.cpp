@@ -15,6 +15,7 @@
 #include "machine/crt.hpp"
 #include "machine/files.hpp"
 #include "machine/results.hpp"
+#include "progress/after_run.hpp"
 #include "progress/command.hpp"
 #include "progress/database.hpp"
 #include "progress/recorded_keys.hpp"
@@ -55,6 +56,15 @@ int RunCourse(FrontEnd& platform, const char* name, const dk::CommandLine& cl,
   try {
     code = program();
     platform.Restore();
+    // A run that kept results ends with a line of today's figures and the
+    // weakest keys, on the terminal given back.
+    if (store && store->recorded() > 0) {
+      dk::InstallResultStore(nullptr, {});
+      store.reset();
+      std::string line = dk::progress::AfterRunLine(progress_db, cl.target_rate);
+      std::fputs(line.c_str(), stdout);
+      std::fflush(stdout);
+    }
   } catch (const dk::ProgramStop& stop) {
     platform.Restore();
     if (!stop.message.empty()) std::fprintf(stderr, "%s\n", stop.message.c_str());

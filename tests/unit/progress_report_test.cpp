@@ -12,6 +12,7 @@
 #include "console/cp862.hpp"
 #include "machine/key_legends.hpp"
 #include "machine/results.hpp"
+#include "progress/after_run.hpp"
 #include "progress/report.hpp"
 #include "progress/store.hpp"
 #include "support/script_platform.hpp"
@@ -402,6 +403,24 @@ TEST_F(ProgressReportTest, KeysShowWithoutRecentPracticeAndAtAnotherTarget) {
   EXPECT_NE(out.find("│·D·││░F░││·G·│"), std::string::npos) << out;
   EXPECT_NE(out.find("Weak: under 75 keys/min"), std::string::npos) << out;
   EXPECT_NE(out.find("No weak keys.\n"), std::string::npos) << out;
+}
+
+TEST_F(ProgressReportTest, TheLineAfterARun) {
+  // Nothing kept yet: no line.
+  EXPECT_EQ(progress::AfterRunLine(db, 100, *progress::DayNumber(kToday)), "");
+  WriteFixture(db);
+  // Today: two sequence exercises, a key-location series, a text practice; the
+  // last in English, so English keys.
+  EXPECT_EQ(progress::AfterRunLine(db, 100, *progress::DayNumber(kToday)),
+            "Today: 4 exercises, best 120 keys/min; weakest keys: L ;. Report: daktilorama "
+            "--progress; practice of the weakest keys: daktilorama --weak-keys\n");
+  // The day before had no practice; two days before, two sequence exercises
+  // and a text practice too quick for a rate; at a lower target the same keys
+  // are weak by their errors.
+  EXPECT_EQ(progress::AfterRunLine(db, 100, *progress::DayNumber(kToday) - 1), "");
+  EXPECT_EQ(progress::AfterRunLine(db, 60, *progress::DayNumber(kToday) - 2),
+            "Today: 3 exercises, best 120 keys/min; weakest keys: L ;. Report: daktilorama "
+            "--progress; practice of the weakest keys: daktilorama --weak-keys\n");
 }
 
 TEST(ProgressDays, DayNumbersAndTexts) {
