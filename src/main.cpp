@@ -1,4 +1,5 @@
 // Daktilorama: a touch-typing course, in the terminal or in a window of its own.
+#include <signal.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -38,6 +39,38 @@ std::string ExecutableDir() {
   return slash == std::string::npos ? std::string{} : p.substr(0, slash);
 }
 
+// SIGXFSZ ignored while it lives: a write past the file-size limit then fails
+// with EFBIG, which the store takes as any failed write, instead of ending the
+// program (the terminal front end catches the signal as one that stops it).
+class FileSizeSignalIgnored {
+ public:
+  FileSizeSignalIgnored() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &ignore, &saved_);
+  }
+  ~FileSizeSignalIgnored() { ::sigaction(SIGXFSZ, &saved_, nullptr); }
+  FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
+  FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
+
+ private:
+  struct sigaction saved_ {};
+};
+
+// The store with SIGXFSZ ignored while it keeps a result.
+class FileSizeSafe : public dk::ResultStore {
+ public:
+  explicit FileSizeSafe(dk::ResultStore& store) : store_(store) {}
+  void Record(const dk::Result& result) override {
+    FileSizeSignalIgnored ignored;
+    store_.Record(result);
+  }
+
+ private:
+  dk::ResultStore& store_;
+};
+
 // Runs `program` (the course, or the weak-key drill) on `platform` (the front end
 // `name`), keeping its results in the database unless told not to, and gives the
 // terminal or the window back on every way out; the exit code (a stop by a signal
@@ -48,9 +81,11 @@ int RunCourse(FrontEnd& platform, const char* name, const dk::CommandLine& cl,
               const std::string& progress_db, const std::function<int()>& program) {
   dk::InstallPlatform(&platform);
   std::optional<dk::progress::SqliteResultStore> store;
+  std::optional<FileSizeSafe> file_size_safe;
   if (cl.record) {
     store.emplace(progress_db);
-    dk::InstallResultStore(&*store, name);
+    file_size_safe.emplace(*store);
+    dk::InstallResultStore(&*file_size_safe, name);
   }
   int code = 0;
   try {
@@ -60,6 +95,7 @@ int RunCourse(FrontEnd& platform, const char* name, const dk::CommandLine& cl,
     // weakest keys, on the terminal given back.
     if (store && store->recorded() > 0) {
       dk::InstallResultStore(nullptr, {});
+      file_size_safe.reset();
       store.reset();
       std::string line = dk::progress::AfterRunLine(progress_db, cl.target_rate);
       std::fputs(line.c_str(), stdout);
@@ -124,6 +160,10 @@ bool PlanWeakKeys(const dk::CommandLine& cl, const std::string& progress_db, Wea
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file-size limit fails a write (the store notes why, the report says so)
+  // rather than killing the program; the terminal front end catches the signal
+  // while it runs, so the store's writes ignore it again (ShownFirst).
+  std::signal(SIGXFSZ, SIG_IGN);
   // The data folder beside the executable (the build folder's data/ for the
   // program built there) or the installed share folder, looked up only when a
   // data file is not in the current directory. A copy of the program elsewhere

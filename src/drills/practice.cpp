@@ -48,15 +48,8 @@ std::string ReadAnyLine(TextFile& f) {
   return line;
 }
 
-// A short message on row 18 for a file that could not be opened; clears the
-// pending error so that the page and the menus go on.
-void ShowFileError() {
-  int code = IOResult();
-  CON().io_result = 0;
-  std::string message =
-      code == 2 || code == 3
-          ? std::string(kNotFoundLeft) + std::string(ST1.View()) + std::string(kNotFoundRight)
-          : std::string(ST1.View()) + std::string(kUnreadableRight);
+// A short message on row 18 about the file ST1 names.
+void ShowFileMessage(const std::string& message) {
   GotoXY(2, 18);
   Write(std::string(72, ' '));
   TextColor(14);
@@ -65,13 +58,33 @@ void ShowFileError() {
   TextColor(15);
 }
 
+// The message for a file that could not be opened; clears the pending error so
+// that the page and the menus go on.
+void ShowFileError() {
+  int code = IOResult();
+  CON().io_result = 0;
+  ShowFileMessage(code == 2 || code == 3 ? std::string(kNotFoundLeft) + std::string(ST1.View()) +
+                                               std::string(kNotFoundRight)
+                                         : std::string(ST1.View()) + std::string(kUnreadableRight));
+}
+
+// Whether the lines just read hold no character to type (an empty file, or one
+// of line ends only): the drill would have no exercise to show.
+bool NoLinesRead() {
+  const auto& lines = ENGHEB == 1 ? VE : VH;
+  for (int i = 1; i <= IRN; ++i)
+    if (lines[i].Length() > 0) return false;
+  return true;
+}
+
 }  // namespace
 
 void ReadPracticeLines() {
   TextEncoding encoding = PracticeEncoding(SOURCEFILE.data);
   if (encoding == TextEncoding::kUtf16Le || encoding == TextEncoding::kUtf16Be) {
-    SOURCEFILE.data = Utf16ToUtf8(std::string_view(SOURCEFILE.data).substr(SOURCEFILE.pos + 2),
-                                  encoding == TextEncoding::kUtf16Be);
+    std::string_view bytes = std::string_view(SOURCEFILE.data).substr(SOURCEFILE.pos);
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) bytes.remove_prefix(2);
+    SOURCEFILE.data = Utf16ToUtf8(bytes, encoding == TextEncoding::kUtf16Be);
     SOURCEFILE.pos = 0;
   }
   std::string_view data = SOURCEFILE.data;
@@ -123,10 +136,15 @@ void PAGE414() {
     ST1 = "fl" + std::string(ST3.View()) + (ENGHEB == 1 ? ".eng" : ".heb");
     Assign(SOURCEFILE, ST1.View());
     Reset(SOURCEFILE, kPracticeFileBytes);
-    if (IOResult() == 0) break;
-    ShowFileError();  // then another number
+    if (IOResult() != 0) {
+      ShowFileError();  // then another number
+      continue;
+    }
+    ReadPracticeLines();
+    if (!NoLinesRead()) break;
+    // A file with no line to type reads as one that cannot be read.
+    ShowFileMessage(std::string(ST1.View()) + std::string(kUnreadableRight));
   }
-  ReadPracticeLines();
   ClrScr();
   EXECNM = kDrillTitle;
   ISR = 1;

@@ -4,6 +4,8 @@
 #include "console/cp862.hpp"
 #include "console/utf8.hpp"
 
+#include <algorithm>
+
 namespace dk {
 
 bool NextUtf8(std::string_view s, std::size_t& i, char32_t& cp) {
@@ -27,6 +29,17 @@ bool NextUtf8(std::string_view s, std::size_t& i, char32_t& cp) {
 TextEncoding PracticeEncoding(std::string_view data) {
   if (data.starts_with("\xFF\xFE")) return TextEncoding::kUtf16Le;
   if (data.starts_with("\xFE\xFF")) return TextEncoding::kUtf16Be;
+  // UTF-16 without its mark: no text in code page 862 or UTF-8 holds a NUL, and
+  // UTF-16 text has one in every ASCII character (spaces and line ends in a
+  // Hebrew text), on one side of each pair.
+  constexpr std::size_t kSample = 4096;
+  std::string_view sample = data.substr(0, std::min(data.size(), kSample) & ~std::size_t{1});
+  std::size_t even = 0, odd = 0;
+  for (std::size_t i = 0; i < sample.size(); ++i)
+    if (sample[i] == '\0') ++(i % 2 == 0 ? even : odd);
+  const std::size_t units = sample.size() / 2;
+  if ((even == 0) != (odd == 0) && (even + odd) * 8 >= units)
+    return odd > 0 ? TextEncoding::kUtf16Le : TextEncoding::kUtf16Be;
   std::string_view text = data.substr(0, data.find('\x1A'));
   std::size_t valid = 0, invalid = 0;
   for (std::size_t i = 0; i < text.size();) {

@@ -13,10 +13,11 @@ namespace dk {
 enum class TextEncoding { kCp862, kUtf8, kUtf16Le, kUtf16Be };
 
 // The encoding of a practice file from its bytes: a UTF-16 byte-order mark makes
-// it UTF-16; text (up to a Ctrl-Z) whose valid UTF-8 characters beyond ASCII
-// outnumber its invalid pieces is UTF-8, damaged or not; anything else is code
-// page 862 (whose Hebrew letters are stray UTF-8 continuation bytes, so a code
-// page 862 Hebrew text is never mostly valid UTF-8).
+// it UTF-16, and so do NUL bytes all on one side of the pairs (little-endian when
+// on the odd offsets), at least one in eight units of the first 4 kB; text (up to a Ctrl-Z) whose
+// valid UTF-8 characters beyond ASCII outnumber its invalid pieces is UTF-8, damaged or not;
+// anything else is code page 862 (whose Hebrew letters are stray UTF-8 continuation bytes, so a
+// code page 862 Hebrew text is never mostly valid UTF-8).
 TextEncoding PracticeEncoding(std::string_view data);
 
 // The next character of UTF-8 text at i, advancing i: false, with U+FFFD, for an

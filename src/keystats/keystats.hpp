@@ -79,6 +79,9 @@ class KeyModel {
   // order typed; series and exercises are added in the order they ended.
   void Add(bool english, std::span<const KeyStroke> keys);
   void Add(bool english, const KeyStroke& key);
+  // The same from EncodeKeyStrokes' bytes, decoded as they are added; false (and
+  // nothing added) when they are not whole keys (DecodeKeyStrokes would refuse).
+  bool AddEncoded(bool english, std::string_view bytes);
 
   // Whether any key of the language was added.
   bool HasKeys(bool english) const;

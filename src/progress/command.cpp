@@ -3,26 +3,35 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 
+#include "machine/shown.hpp"
+#include "progress/database.hpp"
 #include "progress/report.hpp"
 
 namespace dk::progress {
 
 namespace {
 
+// The report is made for this many columns at most: the charts are no wider
+// for more (30 days of bars), and a line never runs to a huge COLUMNS.
+constexpr int kWidestReport = 200;
+
 int TerminalWidth() {
+  int width = 80;
   struct winsize ws {};
-  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) return ws.ws_col;
-  if (const char* cols = std::getenv("COLUMNS")) {
-    int n = std::atoi(cols);
-    if (n > 0) return n;
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) {
+    width = ws.ws_col;
+  } else if (const char* cols = std::getenv("COLUMNS")) {
+    long n = std::strtol(cols, nullptr, 10);
+    if (n > 0) width = static_cast<int>(std::min<long>(n, kWidestReport));
   }
-  return 80;
+  return std::min(width, kWidestReport);
 }
 
 // Colour on a terminal that has it, unless NO_COLOR asks for none.
@@ -66,6 +75,11 @@ int PrintProgress(const std::string& db_path, const ProgressRequest& request) {
     return !write_failed;
   };
   ProgressOutput o = ProgressCommand(db_path, request.csv, options);
+  // A default place that is not where XDG_DATA_HOME or HOME says: the report
+  // says why first.
+  if (DefaultPlace place = DefaultDatabasePlace();
+      !db_path.empty() && place.path == db_path && !place.note.empty())
+    o.err = "daktilorama: " + Shown(place.note) + "\n" + o.err;
   std::fwrite(o.out.data(), 1, o.out.size(), stdout);
   if (write_failed || std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::perror("daktilorama: write error");

@@ -1,6 +1,7 @@
 #include "progress/database.hpp"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -337,17 +338,46 @@ bool NoRoomForLog(const std::string& path) {
 
 }  // namespace
 
-std::string DefaultDatabasePath() {
+DefaultPlace DefaultDatabasePlace() {
+  constexpr const char* kFile = "/daktilorama/progress.sqlite";
+  DefaultPlace place;
   const char* data = std::getenv("XDG_DATA_HOME");
-  std::string base;
   if (data != nullptr && data[0] == '/') {
-    base = data;
-  } else {
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] != '/') return {};
-    base = std::string(home) + "/.local/share";
+    place.path = data + std::string(kFile);
+    return place;
   }
-  return base + "/daktilorama/progress.sqlite";
+  if (data != nullptr && data[0] != '\0')
+    place.note =
+        "XDG_DATA_HOME is not an absolute path and is ignored ('" + std::string(data) + "')";
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') {
+    place.path = home + std::string("/.local/share") + kFile;
+    return place;
+  }
+  if (!place.note.empty()) place.note += "; ";
+  place.note += home == nullptr || home[0] == '\0'
+                    ? "HOME is not set"
+                    : "HOME is not an absolute path ('" + std::string(home) + "')";
+  // The learner's home folder as the system knows it.
+  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::string buf(static_cast<std::size_t>(size > 0 ? size : 16384), '\0');
+  struct passwd pw {};
+  struct passwd* found = nullptr;
+  if (::getpwuid_r(::geteuid(), &pw, buf.data(), buf.size(), &found) == 0 && found != nullptr &&
+      pw.pw_dir != nullptr && pw.pw_dir[0] == '/') {
+    place.path = pw.pw_dir + std::string("/.local/share") + kFile;
+    place.note +=
+        ": the home folder of the password database, " + std::string(pw.pw_dir) + ", is used";
+  } else {
+    place.note += ", and the password database gives no home folder";
+  }
+  return place;
+}
+
+std::string DefaultDatabasePath() { return DefaultDatabasePlace().path; }
+
+std::string NoDefaultPlace() {
+  return "no folder for the progress database (" + DefaultDatabasePlace().note + ")";
 }
 
 bool MakeFoldersFor(const std::string& file, std::string& error) {

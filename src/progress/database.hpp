@@ -15,10 +15,20 @@ namespace dk::progress {
 // judged keys of each result, EncodeKeyStrokes' bytes) and the drill 'weak keys'.
 inline constexpr int kSchemaVersion = 3;
 
-// $XDG_DATA_HOME/daktilorama/progress.sqlite, or ~/.local/share/... when
-// XDG_DATA_HOME is unset or not an absolute path; empty when neither it nor
-// HOME gives a folder.
-std::string DefaultDatabasePath();
+// Where the database lives unless told: $XDG_DATA_HOME/daktilorama/progress.sqlite,
+// or ~/.local/share/... when XDG_DATA_HOME is unset or not an absolute path (the
+// XDG rules ignore a relative one), ~ being HOME or, when HOME is unset or
+// relative too, the home folder the password database gives. `path` is empty
+// when none gives a folder; `note` says what was ignored or stood in, for the
+// report ("" when XDG_DATA_HOME or HOME gave the place).
+struct DefaultPlace {
+  std::string path, note;
+};
+DefaultPlace DefaultDatabasePlace();
+std::string DefaultDatabasePath();  // DefaultDatabasePlace().path
+// Why there is no default place (DefaultDatabasePlace().path is empty), for a
+// message: "no folder for the progress database (...)".
+std::string NoDefaultPlace();
 
 // Creates the missing folders above `file`, each with mode 0700. False with the
 // cause in `error` when one cannot be made.
@@ -50,9 +60,9 @@ struct OpenOptions {
 // progress database, or one of a newer schema, is changed.
 Db OpenForRecording(const std::string& path, const OpenOptions& options, std::string& error);
 
-// Opens an existing database for the report, read only (SQLite is loaded first). Null with the cause when
-// it cannot be read or is not a progress database; an empty file opens (schema
-// version 0, no results table).
+// Opens an existing database for the report, read only (SQLite is loaded first). Null with the
+// cause when it cannot be read or is not a progress database; an empty file opens (schema version
+// 0, no results table).
 Db OpenForReading(const std::string& path, std::string& error);
 
 // The schema version a database holds, or -1 with the cause in `error`.

@@ -8,6 +8,7 @@
 #include "machine/key_legends.hpp"
 #include "machine/shown.hpp"
 #include "progress/csv.hpp"
+#include "progress/database.hpp"
 
 namespace dk::progress {
 
@@ -148,6 +149,37 @@ void AppendKeySections(std::string& out, const keystats::KeyModel& model,
       out += line + "\n";
     }
   }
+}
+
+bool AddRecordedKeys(sqlite3* db, keystats::KeyModel& model, std::string& error) {
+  int version = SchemaVersion(db, error);
+  if (version < 0) return false;
+  if (version < 3) return true;  // no keys were kept then
+  // The file read through a memory map: no copy of its pages into the cache.
+  Sqlite().exec(db, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
+  const char* sql =
+      "SELECT r.language = 'English', k.keys FROM result_keys k JOIN results r"
+      " ON r.id = k.result_id ORDER BY r.ended_at, r.id";
+  sqlite3_stmt* raw = nullptr;
+  if (Sqlite().prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) {
+    error = Cause(db);
+    return false;
+  }
+  Stmt s(raw);
+  int rc;
+  while ((rc = Sqlite().step(s.get())) == SQLITE_ROW) {
+    const void* blob = Sqlite().column_blob(s.get(), 1);
+    const int bytes = Sqlite().column_bytes(s.get(), 1);
+    if (blob == nullptr || bytes <= 0) continue;
+    model.AddEncoded(
+        Sqlite().column_int(s.get(), 0) == 1,
+        std::string_view(static_cast<const char*>(blob), static_cast<std::size_t>(bytes)));
+  }
+  if (rc != SQLITE_DONE) {
+    error = Cause(db);
+    return false;
+  }
+  return true;
 }
 
 std::string KeysCsvHeader() {

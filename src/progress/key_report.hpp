@@ -19,6 +19,12 @@ namespace dk::progress {
 void AppendKeySections(std::string& out, const keystats::KeyModel& model,
                        const ReportOptions& options);
 
+// Adds every result's keys in `db` to `model`, in the order the results ended,
+// straight from the stored bytes (the report's path: a year of keys is some
+// three million); a value that is not whole keys is passed over. False with
+// SQLite's cause when the database cannot be read.
+bool AddRecordedKeys(sqlite3* db, keystats::KeyModel& model, std::string& error);
+
 // The CSV of every recorded key: the header, then a line per key as
 // AppendKeysCsvRows writes them.
 std::string KeysCsvHeader();

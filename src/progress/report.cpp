@@ -246,13 +246,46 @@ bool ReadKeys(const std::string& path, std::string& error,
   return true;
 }
 
+// The number of rows in the results table; none when it cannot be counted.
+std::optional<long> CountRows(sqlite3* db) {
+  sqlite3_stmt* raw = nullptr;
+  if (Sqlite().prepare_v2(db, "SELECT count(*) FROM results", -1, &raw, nullptr) != SQLITE_OK)
+    return std::nullopt;
+  Stmt s(raw);
+  if (Sqlite().step(s.get()) != SQLITE_ROW) return std::nullopt;
+  return static_cast<long>(Sqlite().column_int64(s.get(), 0));
+}
+
+// Every result's keys from the database at `path` in the key model.
+bool ModelOfKeys(const std::string& path, keystats::KeyModel& model, std::string& error) {
+  Db db = OpenForReading(path, error);
+  if (db == nullptr) return false;
+  std::string cause;
+  if (!AddRecordedKeys(db.get(), model, cause)) {
+    error = path + ": " + cause;
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<long> DayNumber(const std::string& date) {
   int y = 0;
   unsigned m = 0, d = 0;
-  if (date.size() < 10 || std::sscanf(date.c_str(), "%4d-%2u-%2u", &y, &m, &d) != 3)
+  if (date.size() < 10) return std::nullopt;
+  // The stored form, 'YYYY-MM-DD', read digit by digit (the report reads one a
+  // result); anything else as sscanf reads it.
+  auto digit = [&](std::size_t i) { return date[i] >= '0' && date[i] <= '9'; };
+  if (digit(0) && digit(1) && digit(2) && digit(3) && date[4] == '-' && digit(5) && digit(6) &&
+      date[7] == '-' && digit(8) && digit(9)) {
+    auto n = [&](std::size_t i) { return static_cast<unsigned>(date[i] - '0'); };
+    y = static_cast<int>(n(0) * 1000 + n(1) * 100 + n(2) * 10 + n(3));
+    m = n(5) * 10 + n(6);
+    d = n(8) * 10 + n(9);
+  } else if (std::sscanf(date.c_str(), "%4d-%2u-%2u", &y, &m, &d) != 3) {
     return std::nullopt;
+  }
   std::chrono::year_month_day ymd{std::chrono::year{y}, std::chrono::month{m}, std::chrono::day{d}};
   if (!ymd.ok()) return std::nullopt;
   return std::chrono::sys_days{ymd}.time_since_epoch().count();
@@ -270,6 +303,9 @@ bool LoadResults(const std::string& path, std::vector<StoredResult>& results, st
   if (db == nullptr) return false;
   std::string cause;
   if (SchemaVersion(db.get(), cause) == 0) return true;  // an empty file: no results yet
+  // Room for them all at once: a year of practice is some hundred thousand rows.
+  if (std::optional<long> rows = CountRows(db.get()); rows && *rows > 0)
+    results.reserve(static_cast<std::size_t>(std::min(*rows, 10'000'000L)));
   sqlite3_stmt* raw = nullptr;
   const char* sql =
       "SELECT ended_at, front_end, language, drill, level, keyboard_row, hand, number, keys,"
@@ -479,9 +515,7 @@ ProgressOutput ProgressCommand(const std::string& db_path, bool csv, const Repor
   // with their control characters spelled out.
   auto message = [](std::string_view text) { return "daktilorama: " + Shown(text) + "\n"; };
   if (db_path.empty()) {
-    o.err = message(
-        "no folder for the progress database (neither XDG_DATA_HOME nor HOME is "
-        "set)");
+    o.err = message(NoDefaultPlace());
     o.exit_code = 1;
     return o;
   }
@@ -542,9 +576,7 @@ ProgressOutput ProgressCommand(const std::string& db_path, bool csv, const Repor
   } else {
     keystats::KeyModel model(options.target_rate);
     std::string error;
-    if (exists && !ReadKeys(db_path, error, [&](const RecordedKeys& r) {
-          model.Add(r.language == "English", r.keys);
-        })) {
+    if (exists && !ModelOfKeys(db_path, model, error)) {
       o.err = message("cannot read the progress database: " + error);
       o.exit_code = 1;
       return o;

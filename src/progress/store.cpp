@@ -90,7 +90,7 @@ bool SqliteResultStore::Open() {
     note_present_ = ::access(FailureNotePath(path_).c_str(), F_OK) == 0;
   }
   if (path_.empty()) {
-    Failed("no folder for the progress database (neither XDG_DATA_HOME nor HOME is set)");
+    Failed(NoDefaultPlace());
     return false;
   }
   std::string error;

@@ -25,6 +25,7 @@
 
 #include "machine/crt.hpp"
 #include "machine/key_buffer.hpp"
+#include "machine/shown.hpp"
 #include "raster/palette.hpp"
 #include "raster/raster.hpp"
 #include "tone/tone.hpp"
@@ -98,7 +99,10 @@ struct WindowPlatform::Impl : EventPump {
     // Only the drivers of a real screen, and only those the environment names a
     // display for: SDL would otherwise fall back to its offscreen driver, whose
     // window nobody sees.
-    if (const char* asked = std::getenv("SDL_VIDEODRIVER"); asked == nullptr || *asked == 0) {
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    // The learner's own choice of driver, named when SDL cannot use it.
+    const std::string chosen = asked != nullptr ? asked : "";
+    if (chosen.empty()) {
       std::string drivers;
       auto has = [](const char* var) {
         const char* v = std::getenv(var);
@@ -138,8 +142,13 @@ struct WindowPlatform::Impl : EventPump {
     // give back when its video ends.
     ForgiveLateWakeUps();
     if (sdl->InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      if (!chosen.empty())
+        error = "daktilorama: SDL cannot use the video driver SDL_VIDEODRIVER names, '" +
+                Shown(chosen) + "' (" + Shown(sdl->GetError()) +
+                "); run it in a terminal with --terminal";
+      else
+        error = kNoDisplay;
       RestoreMask();
-      error = kNoDisplay;
       return false;
     }
     video = true;

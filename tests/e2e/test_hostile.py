@@ -11,7 +11,8 @@ paste for minutes or leaving the terminal broken.
 - Stale LINES and COLUMNS: the kernel's size counts.
 - Alt with a key: 0 and the PC's Alt scan code, not Esc and the key.
 - A 100 MB practice file: read only as far as needed, little memory.
-- Damaged UTF-8, UTF-16, invisible marks and Hebrew points in practice files:
+- Damaged UTF-8, UTF-16 (with and without its mark), invisible marks and Hebrew
+  points in practice files:
   what the drill shows, and a line with points typed without an error.
 
 Measured times and memory are printed.
@@ -275,6 +276,8 @@ def test_practice_file_encodings(env):
         ("fl3.heb", utf16("שלום עולם\r\n", big_endian=True), "םלוע םולש", False),
         ("fl4.heb", "\u200fשָׁלוֹם עוֹלָם\u200e\ufeff\r\n".encode(), "םלוע םולש", True),
         ("fl5.heb", "\u202bאב\U0001F600\u202c\r\n".encode(), "■בא", False),
+        # UTF-16 without its byte-order mark: told by the NULs of the space and line end.
+        ("fl6.heb", "שלום עולם\r\n".encode("utf-16-le"), "םלוע םולש", True),
     ]
     for name, data, _, _ in cases:
         with open(os.path.join(d, name), "wb") as f:

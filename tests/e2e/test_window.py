@@ -235,5 +235,18 @@ def test_no_display_gives_one_line_and_exit_1(env):
             (args, extra, r)
 
 
+def test_a_video_driver_sdl_cannot_use_is_named(env):
+    # A working display, and SDL_VIDEODRIVER naming a driver there is none of.
+    base = dict(env.server.env(), SDL_VIDEODRIVER="bogus\x1b[31m")
+    r = subprocess.run([env.exe, "--window"], cwd=env.temp_dir(), env=base,
+                       stdin=subprocess.DEVNULL, capture_output=True, timeout=10)
+    err = r.stderr.decode()
+    assert r.returncode == 1 and r.stdout == b"", r
+    assert err.startswith("daktilorama: SDL cannot use the video driver SDL_VIDEODRIVER names,"
+                          " 'bogus\\x1b[31m' ("), err
+    assert err.endswith("); run it in a terminal with --terminal\n") and err.count("\n") == 1, err
+    print("  " + err.strip())
+
+
 if __name__ == "__main__":
     xwinlib.main(globals())

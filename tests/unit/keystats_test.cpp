@@ -208,6 +208,32 @@ TEST(KeyModelTest, CharactersOutsideTheModelAreKeysOfTheirOwn) {
   EXPECT_EQ(KeyName(escape).find('\x1B'), std::string::npos);
 }
 
+TEST(KeyModelTest, EncodedKeysAddAsTheirDecodedForm) {
+  std::vector<KeyStroke> keys = Rights(20, 21, kShin, 700);
+  keys.push_back(Wrong(21, kShin, 22, kDalet, 2500));
+  keys.push_back(Right(kNoKey, '!', 65535));
+  KeyModel decoded, encoded;
+  decoded.Add(false, keys);
+  ASSERT_TRUE(encoded.AddEncoded(false, EncodeKeyStrokes(keys)));
+  std::vector<KeyFigure> a = decoded.Figures(false), b = encoded.Figures(false);
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    EXPECT_EQ(a[i].typed, b[i].typed);
+    EXPECT_EQ(a[i].errors, b[i].errors);
+    EXPECT_EQ(a[i].error_rate, b[i].error_rate);
+    EXPECT_EQ(a[i].keys_per_minute, b[i].keys_per_minute);
+    EXPECT_EQ(a[i].typed_instead, b[i].typed_instead);
+  }
+  // Bytes that are not whole keys, or a flag byte with unknown bits: nothing.
+  std::string bytes = EncodeKeyStrokes(keys);
+  std::string flags = bytes;
+  flags[flags.size() - 3] = 2;  // the last key's flags
+  KeyModel refused;
+  EXPECT_FALSE(refused.AddEncoded(true, bytes.substr(1)));
+  EXPECT_FALSE(refused.AddEncoded(true, flags));
+  EXPECT_FALSE(refused.HasKeys(true));
+}
+
 std::string Record(bool english, const std::vector<KeyStroke>& keys) {
   std::string bytes = EncodeKeyStrokes(keys);
   std::string r(1, english ? '\1' : '\0');

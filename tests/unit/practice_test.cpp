@@ -326,12 +326,18 @@ TEST_F(PracticeTest, AFileThatCannotBeReadGivesAMessageAndANewPrompt) {
     const char* name;
     int engheb;
     char digit;
-    const char* make;     // "missing" or "directory"
-    std::string message;  // UTF-8, screen order, ending at column 36 of row 18
+    const char* make;            // "missing", "directory", or the file's bytes
+    std::string message;         // UTF-8, screen order, ending at column 36 of row 18
+    const char* second = "old";  // the line table's second entry after file 1
   } cases[] = {
       {"missing", 1, '5', "missing", "אצמנ אל fl5.eng ץבוקה"},
       {"missing, Hebrew, digit 0", 2, '0', "missing", "אצמנ אל fl10.heb ץבוקה"},
       {"a directory", 1, '6', "directory", "fl6.eng ץבוקה תא אורקל ןתינ אל"},
+      // A file with no line to type reads as one that cannot be read.
+      {"an empty file", 1, '7', "", "fl7.eng ץבוקה תא אורקל ןתינ אל"},
+      {"line feeds only", 2, '8', "\n\n\n", "fl8.heb ץבוקה תא אורקל ןתינ אל", ""},
+      {"CR LF only", 1, '9', "\r\n\r\n", "fl9.eng ץבוקה תא אורקל ןתינ אל", ""},
+      {"a UTF-8 mark and line ends", 1, '4', "\xEF\xBB\xBF\r\n", "fl4.eng ץבוקה תא אורקל ןתינ אל"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -339,7 +345,10 @@ TEST_F(PracticeTest, AFileThatCannotBeReadGivesAMessageAndANewPrompt) {
     ENGHEB = static_cast<Integer>(k.engheb);
     std::string ext = k.engheb == 1 ? ".eng" : ".heb";
     std::string bad = std::string("fl") + (k.digit == '0' ? "10" : std::string(1, k.digit)) + ext;
-    if (std::string(k.make) == "directory") std::filesystem::create_directory(dir / bad);
+    if (std::string(k.make) == "directory")
+      std::filesystem::create_directory(dir / bad);
+    else if (std::string(k.make) != "missing")
+      WriteFile(bad, k.make);
     WriteFile("fl1" + ext, "ok\r\n");
     for (int n = 1; n <= 30; ++n) VE[n] = "old", VH[n] = "old";
     PGNM = 414;
@@ -362,7 +371,7 @@ TEST_F(PracticeTest, AFileThatCannotBeReadGivesAMessageAndANewPrompt) {
     EXPECT_EQ(before_digit_1.CursorRow(), 16);
     // Then the digit 1 opened its file as usual.
     EXPECT_EQ((k.engheb == 1 ? VE : VH)[1], "ok");
-    EXPECT_EQ((k.engheb == 1 ? VE : VH)[2], "old");
+    EXPECT_EQ((k.engheb == 1 ? VE : VH)[2], k.second);
     EXPECT_EQ(IOResult(), 0);
   }
 }

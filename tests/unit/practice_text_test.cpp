@@ -21,6 +21,17 @@ std::string Hex(const std::string& s) {
   return out;
 }
 
+// UTF-16 code units as bytes, without a byte-order mark.
+std::string Utf16Bytes(std::u16string_view text, bool big_endian) {
+  std::string out;
+  for (char16_t u : text) {
+    char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
+    out += big_endian ? hi : lo;
+    out += big_endian ? lo : hi;
+  }
+  return out;
+}
+
 TEST(PracticeTextTest, EncodingDecision) {
   using E = TextEncoding;
   struct Case {
@@ -52,6 +63,15 @@ TEST(PracticeTextTest, EncodingDecision) {
        "\xFE\xFF"
        "\0a",
        E::kUtf16Be},
+      // Without a mark: the NULs of its ASCII characters, all on one side.
+      {"UTF-16 little-endian without a mark", Utf16Bytes(u"hello world\r\n", false), E::kUtf16Le},
+      {"UTF-16 big-endian without a mark", Utf16Bytes(u"hello world\r\n", true), E::kUtf16Be},
+      {"UTF-16 Hebrew without a mark (NULs in the space and line end)",
+       Utf16Bytes(u"שלום עולם\r\n", false), E::kUtf16Le},
+      {"UTF-16 of an odd length without a mark", Utf16Bytes(u"abc", false) + "d", E::kUtf16Le},
+      {"NULs on both sides are no UTF-16", std::string("a\0\0b\r\n", 6), E::kCp862},
+      {"one NUL in a long text is no UTF-16",
+       std::string(100, 'x') + std::string(1, '\0') + std::string(99, 'x'), E::kCp862},
       {"overlong forms and surrogates are invalid", "\xC0\xAF\xE0\x80\xAF\xED\xA0\x80 \xD7\x90",
        E::kCp862},
   };

@@ -390,10 +390,24 @@ TEST_F(ProgressReportTest, KeysShowWithoutRecentPracticeAndAtAnotherTarget) {
     r.keystrokes.push_back(i % 2 == 0 ? KeyStroke{24, 'f', 24, 'f', true, 750}
                                       : KeyStroke{27, 'j', 27, 'j', true, 400});
   store.Record(r);
-  std::string out = progress::ProgressCommand(db, false, Options(80)).out;
+  // A stored character that is a control (a file changed by hand, say), weak
+  // and typed instead: named by its screen glyph, never sent to the terminal.
+  Result odd = r;
+  odd.english = false;
+  odd.keystrokes.assign(20, KeyStroke{kNoKey, 0x1B, kNoKey, 0x9B, false, 900});
+  store.Record(odd);
+  std::string out = progress::ProgressCommand(db, false, Options(80, true, true)).out;
+  EXPECT_NE(out.find("Hebrew keys: 20 keys typed, 20 wrong"), std::string::npos) << out;
+  EXPECT_NE(out.find("  " + Cp862ToUtf8("\x1B") +
+                     ": - keys/min, 100% errors, typed instead: " + Cp862ToUtf8("\x9B") + "\n"),
+            std::string::npos)
+      << out;
+  for (std::size_t at = 0; (at = out.find('\x1b', at)) != std::string::npos; ++at)
+    EXPECT_EQ(out[at + 1], '[') << "an escape not of the report's colours at " << at;
+  out = progress::ProgressCommand(db, false, Options(80)).out;
+  EXPECT_EQ(out.find('\x1b'), std::string::npos);
   EXPECT_NE(out.find("No practice in the last 30 days"), std::string::npos) << out;
   EXPECT_NE(out.find("English keys: 40 keys typed, 0 wrong\n"), std::string::npos) << out;
-  EXPECT_EQ(out.find("Hebrew keys"), std::string::npos) << out;
   EXPECT_NE(out.find("│·D·││▒F▒││·G·││·H·││ J ││·K·│"), std::string::npos) << out;
   EXPECT_NE(out.find("Weakest keys:\n  F: 80 keys/min, 0% errors\n"), std::string::npos) << out;
   // At a target of 75 keys a minute F is strong, if only just.

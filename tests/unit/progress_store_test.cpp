@@ -5,6 +5,7 @@
 // the first schema opens and is brought up to date.
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -292,16 +293,31 @@ TEST_F(ProgressStoreTest, DefaultPlaceFollowsXdgDataHomeThenHome) {
   const char* old_xdg = std::getenv("XDG_DATA_HOME");
   const char* old_home = std::getenv("HOME");
   std::string saved_xdg = old_xdg ? old_xdg : "", saved_home = old_home ? old_home : "";
+  const passwd* pw = ::getpwuid(::geteuid());
+  ASSERT_TRUE(pw != nullptr && pw->pw_dir[0] == '/') << "no home folder for this user";
+  const std::string system_home = pw->pw_dir;
+  const std::string system_place = system_home + "/.local/share/daktilorama/progress.sqlite";
   struct Case {
     const char* xdg;  // nullptr: unset
     const char* home;
     std::string expected;
+    std::string note;  // for the report
   } cases[] = {
-      {"/x/data", "/home/l", "/x/data/daktilorama/progress.sqlite"},
-      {nullptr, "/home/l", "/home/l/.local/share/daktilorama/progress.sqlite"},
-      {"", "/home/l", "/home/l/.local/share/daktilorama/progress.sqlite"},
-      {"relative/data", "/home/l", "/home/l/.local/share/daktilorama/progress.sqlite"},
-      {nullptr, nullptr, ""},
+      {"/x/data", "/home/l", "/x/data/daktilorama/progress.sqlite", ""},
+      {"/x/data", nullptr, "/x/data/daktilorama/progress.sqlite", ""},
+      {nullptr, "/home/l", "/home/l/.local/share/daktilorama/progress.sqlite", ""},
+      {"", "/home/l", "/home/l/.local/share/daktilorama/progress.sqlite", ""},
+      {"relative/data", "/home/l", "/home/l/.local/share/daktilorama/progress.sqlite",
+       "XDG_DATA_HOME is not an absolute path and is ignored ('relative/data')"},
+      {"relative/data", nullptr, system_place,
+       "XDG_DATA_HOME is not an absolute path and is ignored ('relative/data'); HOME is not set: "
+       "the home folder of the password database, " +
+           system_home + ", is used"},
+      {nullptr, nullptr, system_place,
+       "HOME is not set: the home folder of the password database, " + system_home + ", is used"},
+      {nullptr, "home", system_place,
+       "HOME is not an absolute path ('home'): the home folder of the password database, " +
+           system_home + ", is used"},
   };
   for (const Case& c : cases) {
     if (c.xdg)
@@ -312,7 +328,11 @@ TEST_F(ProgressStoreTest, DefaultPlaceFollowsXdgDataHomeThenHome) {
       setenv("HOME", c.home, 1);
     else
       unsetenv("HOME");
-    EXPECT_EQ(progress::DefaultDatabasePath(), c.expected) << (c.xdg ? c.xdg : "(unset)");
+    SCOPED_TRACE(std::string(c.xdg ? c.xdg : "(unset)") + ", " + (c.home ? c.home : "(unset)"));
+    progress::DefaultPlace place = progress::DefaultDatabasePlace();
+    EXPECT_EQ(place.path, c.expected);
+    EXPECT_EQ(place.note, c.note);
+    EXPECT_EQ(progress::DefaultDatabasePath(), c.expected);
   }
   if (old_xdg)
     setenv("XDG_DATA_HOME", saved_xdg.c_str(), 1);
