@@ -72,14 +72,8 @@ void KeyModel::Add(bool english, std::span<const KeyStroke> keys) {
 }
 
 bool KeyModel::AddEncoded(bool english, std::string_view bytes) {
-  if (bytes.size() % kKeyStrokeBytes != 0) return false;
-  for (std::size_t i = 4; i < bytes.size(); i += kKeyStrokeBytes)
-    if ((static_cast<uint8_t>(bytes[i]) & ~1u) != 0) return false;
-  for (std::size_t i = 0; i < bytes.size(); i += kKeyStrokeBytes) {
-    auto b = [&](std::size_t n) { return static_cast<uint8_t>(bytes[i + n]); };
-    Add(english,
-        KeyStroke{b(0), b(1), b(2), b(3), b(4) == 1, static_cast<uint16_t>(b(5) | (b(6) << 8))});
-  }
+  if (!DecodeKeyStrokes(bytes, decoded_)) return false;
+  Add(english, decoded_);
   return true;
 }
 

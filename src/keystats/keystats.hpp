@@ -99,6 +99,7 @@ class KeyModel {
   int target_rate_;
   std::vector<State> states_;  // per language: 256 keys, then 256 characters outside the model
   bool any_[2] = {false, false};
+  std::vector<KeyStroke> decoded_;  // AddEncoded's keys, its buffer kept between calls
 };
 
 // The weak keys among `figures`, weakest first.

@@ -146,16 +146,21 @@ def test_killed_right_after_the_last_key_keeps_the_series_and_its_keys(env):
     con = sqlite3.connect("file:%s?mode=ro" % db, uri=True)
     try:
         assert con.execute("PRAGMA integrity_check").fetchone() == ("ok",)
-        rows = con.execute("SELECT r.drill, r.keys, r.errors, length(k.keys) FROM results r"
+        rows = con.execute("SELECT r.drill, r.keys, r.errors FROM results r"
                            " JOIN result_keys k ON k.result_id = r.id").fetchall()
-        assert rows == [("key location", 20, 0, 20 * 7)], rows
+        assert rows == [("key location", 20, 0)], rows
         blob = con.execute("SELECT keys FROM result_keys").fetchone()[0]
     finally:
         con.close()
-    # Every key: typed the space bar (key 41, a blank), judged right.
-    for k in range(20):
-        key = blob[7 * k:7 * k + 7]
-        assert key[2] == 41 and key[3] == 32 and key[4] == 1, (k, key)
+    # Every key: typed the space bar (key 41, a blank), judged right. A key is the
+    # two characters and 24 bits (the expected key, the typed key from bit 6, right
+    # at bit 12, the milliseconds from bit 13), two bytes more after a pause.
+    keys, i = [], 0
+    while i < len(blob):
+        bits = int.from_bytes(blob[i + 2:i + 5], "little")
+        keys.append((blob[i + 1], bits >> 6 & 63, bits >> 12 & 1))
+        i += 7 if bits >> 13 == 2047 else 5
+    assert i == len(blob) and keys == [(32, 41, 1)] * 20, keys
 
 
 def test_twenty_right_keys_score_one_hundred(env):

@@ -224,13 +224,10 @@ TEST(KeyModelTest, EncodedKeysAddAsTheirDecodedForm) {
     EXPECT_EQ(a[i].keys_per_minute, b[i].keys_per_minute);
     EXPECT_EQ(a[i].typed_instead, b[i].typed_instead);
   }
-  // Bytes that are not whole keys, or a flag byte with unknown bits: nothing.
+  // Bytes that are not whole keys: nothing.
   std::string bytes = EncodeKeyStrokes(keys);
-  std::string flags = bytes;
-  flags[flags.size() - 3] = 2;  // the last key's flags
   KeyModel refused;
-  EXPECT_FALSE(refused.AddEncoded(true, bytes.substr(1)));
-  EXPECT_FALSE(refused.AddEncoded(true, flags));
+  EXPECT_FALSE(refused.AddEncoded(true, bytes.substr(0, bytes.size() - 1)));
   EXPECT_FALSE(refused.HasKeys(true));
 }
 
@@ -255,8 +252,10 @@ TEST(KeyModelTest, ThePagesRecordsAndItsJson) {
 
   // Damaged: cut short, a length past the end, an unknown language, keys that
   // do not decode. Nothing of them is added.
+  // A key whose milliseconds say a pause follows, where the record ends.
   std::string bad_flags = Record(true, Rights(1, 11, 'q', 200));
-  bad_flags[5 + 4] = 7;
+  bad_flags[5 + 3] = static_cast<char>(bad_flags[5 + 3] | 0xE0);
+  bad_flags[5 + 4] = static_cast<char>(0xFF);
   for (const std::string& bad : {records.substr(0, records.size() - 1), records.substr(0, 3),
                                  std::string("\2") + records.substr(1), records + bad_flags}) {
     KeyModel fresh;

@@ -110,7 +110,7 @@ TEST_F(RecordedKeysTest, KeysComeBackWithTheirResult) {
   EXPECT_EQ(Query(db_path, "SELECT count(*) FROM results"), "5");
   EXPECT_EQ(Query(db_path, "SELECT count(*) FROM result_keys"), "4");
   EXPECT_EQ(Query(db_path, "SELECT length(keys) FROM result_keys WHERE result_id = 4"),
-            std::to_string(41 * kKeyStrokeBytes));
+            std::to_string(EncodeKeyStrokes(Numbered(4, 41).keystrokes).size()));
 
   std::vector<RecordedKeys> all;
   std::string error;
@@ -133,9 +133,10 @@ TEST_F(RecordedKeysTest, KeysComeBackWithTheirResult) {
   EXPECT_EQ(all[2].keys.size(), 41u);
   EXPECT_EQ(all[3].drill, "weak keys");
 
-  // A damaged value (not whole keys) and one with an unknown flag are passed over.
-  Query(db_path, "UPDATE result_keys SET keys = x'0102030405' WHERE result_id = 3");
-  Query(db_path, "UPDATE result_keys SET keys = x'01410141ff0000' WHERE result_id = 4");
+  // A damaged value (it ends inside a key) and one whose pause is too short to be
+  // one are passed over.
+  Query(db_path, "UPDATE result_keys SET keys = x'01020304' WHERE result_id = 3");
+  Query(db_path, "UPDATE result_keys SET keys = x'414100f0ff0500' WHERE result_id = 4");
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open_v2(db_path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
   long skipped = 0;
@@ -200,7 +201,7 @@ TEST_F(RecordedKeysTest, TheSecondSchemaIsUpgradedKeepingEveryRow) {
   EXPECT_EQ(Query(db_path, "SELECT max(id) FROM results"), "13");  // ids go on after 12
   EXPECT_EQ(Query(db_path, "SELECT drill FROM results WHERE id = 13"), "weak keys");
   EXPECT_EQ(Query(db_path, "SELECT result_id || ':' || length(keys) FROM result_keys"),
-            "13:" + std::to_string(30 * kKeyStrokeBytes));
+            "13:" + std::to_string(EncodeKeyStrokes(Numbered(5, 30).keystrokes).size()));
   EXPECT_EQ(Query(db_path,
                   "SELECT group_concat(name) FROM (SELECT name FROM sqlite_master ORDER BY name)"),
             "result_keys,results,results_by_end");
@@ -340,7 +341,16 @@ TEST_F(RecordedKeysTest, KilledDuringAnExerciseEndWriteLeavesRowsAndKeysInPairs)
                     "SELECT count(*) FROM result_keys WHERE result_id NOT IN"
                     " (SELECT id FROM results)"),
               "0");
-    EXPECT_EQ(Query(db_path, "SELECT count(*) FROM result_keys WHERE length(keys) % 7 != 0"), "0");
+    // Every keys value whole: none is passed over as damaged.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(db_path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    long skipped = -1;
+    std::string error;
+    EXPECT_TRUE(progress::ForEachRecordedKeys(
+        db, [](const RecordedKeys&) {}, error, &skipped))
+        << error;
+    sqlite3_close(db);
+    EXPECT_EQ(skipped, 0);
     EXPECT_GE(std::stol(Query(db_path, "SELECT count(*) FROM results")), kill_after);
   }
 }
