@@ -8,13 +8,8 @@ namespace dk::keymap {
 
 namespace {
 
-// The PC's scan codes: those of every front end (machine/pc_keys.hpp), and the
-// Alt codes.
-namespace pc {
-using namespace dk::scan;
-constexpr uint8_t kAltF1 = 104, kAltF11 = 139, kAltF12 = 140;      // Alt+F1..F10 are 104..113
-constexpr uint8_t kAlt1 = 120, kAltMinus = 130, kAltEquals = 131;  // Alt+1..Alt+0 are 120..129
-}  // namespace pc
+// The PC's scan codes, those of every front end.
+namespace pc = dk::scan;
 
 // A key of the typing area: its US characters without and with Shift, and its
 // PC scan code (for the Alt codes).
@@ -26,11 +21,9 @@ struct TypingKey {
 
 constexpr std::array<TypingKey, 256> MakeTypingKeys() {
   std::array<TypingKey, 256> t{};
-  // Letters: the scan codes of the PC's rows QWERTYUIOP, ASDFGHJKL, ZXCVBNM.
-  constexpr uint8_t kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                       49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
   for (int i = 0; i < 26; ++i) {
-    t[hid::kA + i] = {static_cast<char>('a' + i), static_cast<char>('A' + i), kLetterScan[i]};
+    const char c = static_cast<char>('a' + i);
+    t[hid::kA + i] = {c, static_cast<char>('A' + i), pc::OfLetter(c)};
   }
   constexpr char kDigitShift[10] = {'!', '@', '#', '$', '%', '^', '&', '*', '(', ')'};
   for (int i = 0; i < 10; ++i) {  // usages 1..9, 0; scan codes 2..11

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace dk {
 
@@ -27,9 +28,31 @@ inline constexpr uint8_t kEnd = 79, kDown = 80, kPgDn = 81, kIns = 82, kDel = 83
 inline constexpr uint8_t kF11 = 133, kF12 = 134;
 // Alt with a letter gives the letter key's scan code: the rows Q..P, A..L and
 // Z..M from the left are 16..25, 30..38 and 44..50. Alt with 1..9, 0, - and =
-// gives 120..131.
+// gives 120..131; Alt with F1..F10 104..113, with F11 and F12 139 and 140.
 inline constexpr uint8_t kAltQ = 16, kAltA = 30, kAltZ = 44;
-inline constexpr uint8_t kAlt1 = 120, kAltEquals = 131;
+inline constexpr uint8_t kAlt1 = 120, kAltMinus = 130, kAltEquals = 131;
+inline constexpr uint8_t kAltF1 = 104, kAltF11 = 139, kAltF12 = 140;
+
+// The scan code of the key of letter c (either case), which Alt with it gives; 0
+// for anything else.
+constexpr uint8_t OfLetter(char c) {
+  constexpr std::string_view kRows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
+  constexpr uint8_t kRowScan[] = {kAltQ, kAltA, kAltZ};
+  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (int r = 0; r < 3; ++r)
+    if (std::size_t k = kRows[r].find(c); k != std::string_view::npos)
+      return static_cast<uint8_t>(kRowScan[r] + k);
+  return 0;
+}
+
+// The Alt code of the digit row's key that gives c on a US keyboard, shifted or
+// not (1..9, 0, - and =); 0 for anything else.
+constexpr uint8_t AltOfDigitRow(char c) {
+  constexpr std::string_view kPlain = "1234567890-=", kShifted = "!@#$%^&*()_+";
+  std::size_t k = kPlain.find(c);
+  if (k == std::string_view::npos) k = kShifted.find(c);
+  return k == std::string_view::npos ? 0 : static_cast<uint8_t>(kAlt1 + k);
+}
 
 // True for the scan codes above: what may follow a 0 from the keyboard.
 constexpr bool IsKnown(uint8_t b) {

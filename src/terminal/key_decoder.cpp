@@ -94,24 +94,11 @@ uint8_t LetterKey(uint8_t f) {
   }
 }
 
-// The keys of the letter rows from the left, with their scan codes: Q..P are
-// 16..25, A..L 30..38, Z..M 44..50.
-constexpr std::string_view kLetterRows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
-constexpr uint8_t kLetterRowScan[] = {scan::kAltQ, scan::kAltA, scan::kAltZ};
-
 // The scan code a PC gives for Alt with the key of letter or digit c; 0 for a
 // key whose Alt combination gives nothing. Shift does not change it.
 uint8_t AltScan(uint8_t c) {
-  if (c >= 'a' && c <= 'z') c = static_cast<uint8_t>(c - 'a' + 'A');
-  for (int r = 0; r < 3; ++r) {
-    std::size_t k = kLetterRows[r].find(static_cast<char>(c));
-    if (k != std::string_view::npos) return static_cast<uint8_t>(kLetterRowScan[r] + k);
-  }
-  // The digit row, shifted or not (US layout): 1..9, 0, -, = are 120..131.
-  constexpr std::string_view kDigits = "1234567890-=", kShifted = "!@#$%^&*()_+";
-  std::size_t k = kDigits.find(static_cast<char>(c));
-  if (k == std::string_view::npos) k = kShifted.find(static_cast<char>(c));
-  return k == std::string_view::npos ? 0 : static_cast<uint8_t>(scan::kAlt1 + k);
+  if (uint8_t letter = scan::OfLetter(static_cast<char>(c)); letter != 0) return letter;
+  return scan::AltOfDigitRow(static_cast<char>(c));
 }
 
 constexpr uint8_t kFirstHebrew = 0x80, kLastHebrew = 0x9A;  // code page 862's letters
