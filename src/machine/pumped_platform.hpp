@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "machine/error_tone.hpp"
 #include "machine/key_buffer.hpp"
 #include "machine/platform.hpp"
 
@@ -42,6 +43,8 @@ class EventPump {
   void UpdateTone(int64_t now_ms);
   // True while the key buffer's beep sounds instead of the course's tone.
   bool Beeping() const { return sounding_hz != course_hz; }
+  // True while the course's tone is a wrong key's, which a front end also shows.
+  bool ErrorToneWanted() const { return IsErrorTone(course_hz); }
   // Forgets the tone, as after the device was given back.
   void ForgetTone() { course_hz = sounding_hz = 0; }
 

@@ -29,6 +29,7 @@
 #include "console/cp862.hpp"
 #include "machine/blink.hpp"
 #include "machine/crt.hpp"
+#include "machine/error_tone.hpp"
 #include "machine/key_buffer.hpp"
 #include "terminal/key_decoder.hpp"
 #include "terminal/render_rules.hpp"
@@ -751,7 +752,7 @@ void TerminalPlatform::Bell() {
 
 void TerminalPlatform::Sound(int hz) {
   PumpedPlatform::Sound(hz);
-  if (impl_->visual_bell && hz == kErrorToneHz) impl_->Flash();
+  if (impl_->visual_bell && IsErrorTone(hz)) impl_->Flash();
 }
 
 void TerminalPlatform::SetVisualBell(bool on) { impl_->visual_bell = on; }

@@ -10,10 +10,6 @@
 
 namespace dk::term {
 
-// The pitch of the course's error tone (two 150 Hz tones at a wrong key), the only
-// tone it sounds at that pitch.
-inline constexpr int kErrorToneHz = 150;
-
 // The terminal is taken over lazily, at the first key read, delay or tone, so a
 // program that stops at once never flashes a screen. One TerminalPlatform at a
 // time holds the terminal (its signal handlers are process-wide).

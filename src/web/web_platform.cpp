@@ -5,7 +5,6 @@
 #include <emscripten.h>
 
 #include "machine/blink.hpp"
-#include "raster/error_sign.hpp"
 
 namespace {
 
@@ -70,20 +69,18 @@ namespace dk::web {
 
 WebPlatform* CurrentWebPlatform() { return g_platform; }
 
-WebPlatform::WebPlatform(Console& con) : con_(con) { g_platform = this; }
+WebPlatform::WebPlatform(Console& con) : con_(con) {
+  SetPump(this);
+  g_platform = this;
+}
 
 void WebPlatform::PushKey(std::string_view bytes) {
   if (bytes.empty()) return;
-  double now = emscripten_get_now();
-  keys_.Add(bytes, static_cast<int64_t>(now));
-  UpdateTone(now);
+  AddKeys(bytes, MonotonicNs() / 1000000);
   dk_js_wake();
 }
 
-void WebPlatform::UpdateTone(double now_ms) {
-  int hz = keys_.ToneHz(static_cast<int64_t>(now_ms), course_hz_);
-  if (hz == sounding_hz_) return;
-  sounding_hz_ = hz;
+void WebPlatform::DeviceTone(int hz) {
   if (hz > 0)
     dk_js_sound(hz);
   else
@@ -98,7 +95,7 @@ bool WebPlatform::ScreenBlinks() const {
 }
 
 void WebPlatform::Present(bool cursor_shown) {
-  bool visible = BlinkVisibleAt(emscripten_get_now() + kTimerSlackMs);
+  bool visible = BlinkVisibleAt(MonotonicNs() / 1e6 + kTimerSlackMs);
   raster::Damage d = raster_.Update(con_, visible, raster::Cursor{cursor_shown, visible});
   if (!d.Any()) return;
   // One band of the damaged columns for each run of damaged rows: the results row
@@ -120,18 +117,21 @@ void WebPlatform::Present(bool cursor_shown) {
 }
 
 void WebPlatform::ShowErrorSign() {
-  if (sign_shown_ == sign_wanted_) return;
-  sign_shown_ = sign_wanted_;
+  if (sign_shown_ == ErrorToneWanted()) return;
+  sign_shown_ = ErrorToneWanted();
   dk_js_error_sign(sign_shown_ ? 1 : 0);
 }
 
-void WebPlatform::Wait(double deadline_ms, bool wake_on_key, bool cursor_shown) {
+void WebPlatform::Pump(int64_t until_ns, bool until_key) {
+  const double deadline_ms = until_ns < 0 ? -1.0 : static_cast<double>(until_ns) / 1e6;
+  if (!until_key && deadline_ms >= 0 && MonotonicNs() / 1e6 >= deadline_ms) return;
+  const bool cursor_shown = until_key;
   for (double slack = 0;; slack = kTimerSlackMs) {
     Present(cursor_shown);
     ShowErrorSign();
-    double now = emscripten_get_now();
-    UpdateTone(now + slack);
-    if (wake_on_key && !keys_.Empty()) return;
+    double now = MonotonicNs() / 1e6;
+    UpdateTone(static_cast<int64_t>(now + slack));
+    if (until_key && !keys.Empty()) return;
     if (deadline_ms >= 0 && now + slack >= deadline_ms) return;
     double until = deadline_ms;
     auto earlier = [&until](double t) {
@@ -139,38 +139,10 @@ void WebPlatform::Wait(double deadline_ms, bool wake_on_key, bool cursor_shown) 
     };
     if (cursor_shown || ScreenBlinks())
       earlier(NextBlinkChangeAt(now + kTimerSlackMs) - kTimerSlackMs / 2);
-    if (sounding_hz_ != course_hz_) earlier(static_cast<double>(keys_.BeepUntilMs()));
+    if (Beeping()) earlier(static_cast<double>(keys.BeepUntilMs()));
     dk_js_wait(until < 0 ? -1.0 : until - now);
   }
 }
-
-uint8_t WebPlatform::ReadKey() {
-  if (keys_.Empty()) Wait(-1, true, true);
-  return keys_.Take();
-}
-
-bool WebPlatform::KeyPressed() { return !keys_.Empty(); }
-
-int64_t WebPlatform::WaitKey(int64_t timeout_ns) {
-  if (!keys_.Empty()) return 0;
-  double start = emscripten_get_now();
-  Wait(timeout_ns < 0 ? -1.0 : start + static_cast<double>(timeout_ns) / 1e6, true, true);
-  return static_cast<int64_t>((emscripten_get_now() - start) * 1e6);
-}
-
-void WebPlatform::Sound(int hz) {
-  course_hz_ = hz > 0 ? hz : 0;
-  sign_wanted_ = raster::IsErrorTone(course_hz_);
-  UpdateTone(emscripten_get_now());
-}
-
-void WebPlatform::NoSound() {
-  course_hz_ = 0;
-  sign_wanted_ = false;
-  UpdateTone(emscripten_get_now());
-}
-
-void WebPlatform::Delay(int ms) { Wait(emscripten_get_now() + ms, false, false); }
 
 TimeOfDay WebPlatform::GetTime() {
   int t = dk_js_time_of_day();
@@ -181,8 +153,6 @@ TimeOfDay WebPlatform::GetTime() {
   tod.hour = static_cast<uint16_t>(t / 360000);
   return tod;
 }
-
-int64_t WebPlatform::MonotonicMs() { return static_cast<int64_t>(emscripten_get_now()); }
 
 void WebPlatform::Bell() { dk_js_bell(); }
 

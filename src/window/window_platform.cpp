@@ -536,7 +536,7 @@ struct WindowPlatform::Impl : EventPump {
     // The key buffer's short beep over the course's tone leaves the sign as it is;
     // the sign itself changes at the next Render (the error tone's stop and start
     // again between its two halves shows as one sign).
-    if (!Beeping()) sign_wanted = raster::IsErrorTone(hz);
+    sign_wanted = ErrorToneWanted();
   }
 
   void ToggleFullScreen() {

@@ -678,7 +678,7 @@ TEST_F(TerminalPlatformTest, NoSoundLibraryBeforeTheFirstTone) {
       ::testing::ExitedWithCode(0), "");
 }
 
-// --visual-bell: the error tone flashes the screen with the terminal's flash
+// --visual-bell: a wrong key's tone flashes the screen with the terminal's flash
 // string (xterm's: reverse video, 100 ms, normal video), with its delay kept;
 // another tone does not flash, nor does anything without the option.
 TEST_F(TerminalPlatformTest, TheErrorToneFlashesTheScreenOnlyWithTheVisualBell) {
@@ -699,11 +699,11 @@ TEST_F(TerminalPlatformTest, TheErrorToneFlashesTheScreenOnlyWithTheVisualBell) 
   EXPECT_EQ(count(Output(), on), 0) << "flashed without the option";
 
   tp_->SetVisualBell(true);
-  tp_->Sound(300);
+  tp_->Sound(800);  // the end of a key-location series
   tp_->Delay(150);
   tp_->NoSound();
   Settle();
-  EXPECT_EQ(count(Output(), on), 0) << "a tone that is not the error tone flashed";
+  EXPECT_EQ(count(Output(), on), 0) << "a tone that is not a wrong key's flashed";
 
   // The error tone as the course sounds it: two tones of 200 ms, each flashing.
   std::size_t base = OutputSize();
