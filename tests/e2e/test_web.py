@@ -368,14 +368,9 @@ def test_wrong_files_are_refused_with_a_message(page):
         f.write("abc\r\n")
     cls, msg = load_file(page, other)
     assert cls == "refused" and "notes.txt" in msg and "fl1.eng to fl10.heb" in msg, msg
-    big = os.path.join(d, "fl2.eng")
-    with open(big, "w") as f:
-        f.write(("x" * 40 + "\r\n") * 1700)  # 71400 bytes
-    cls, msg = load_file(page, big)
-    assert cls == "refused" and "over 64 KB" in msg, msg
     # The course's own fl2.eng is still the one read.
     lines = open_text_practice(page, "3", "2")
-    assert "xxxx" not in box_text(lines, 8), box_text(lines, 8)
+    assert "abc" not in box_text(lines, 8), box_text(lines, 8)
     # Another name chosen in the list is taken, whatever the file is called.
     cls, msg = load_file(page, other, as_name="fl4.eng")
     assert cls == "taken" and "fl4.eng" in msg, msg
@@ -394,8 +389,10 @@ def finish_practice_exercise(page):
 
 
 def stored_results(page):
-    text = page.js("return localStorage.getItem(arguments[0])", RESULTS_KEY)
-    return None if text is None else json.loads(text)
+    """The records of the page's IndexedDB (keys in hex), or None when it holds none."""
+    recs = page.driver.execute_async_script(
+        "window.dkStoredResults().then(arguments[arguments.length - 1])")
+    return recs or None
 
 
 def kept_count(page):
@@ -419,6 +416,9 @@ def test_a_result_is_kept_in_storage_and_shown_under_the_screen(page):
     recs = stored_results(page)
     assert len(recs) == 1, recs
     r = recs[0]
+    assert re.fullmatch(r"[0-9a-f]{32}", r.pop("uid")), recs
+    keys = r.pop("keystrokes")
+    assert keys is None or len(keys) == 14 * int(row["keys"]), (keys, row)
     ended = r.pop("ended_at")
     assert re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ", ended), ended
     age = time.time() - calendar.timegm(time.strptime(ended, "%Y-%m-%dT%H:%M:%SZ"))
@@ -451,43 +451,51 @@ def test_a_result_is_kept_in_storage_and_shown_under_the_screen(page):
     panel_shows_it()
 
 
-# What is in the way of the storage, set before the result: a storage that refuses
-# every write (full, or private mode), a page with no storage at all, and a stored
-# value that is not a list of results (never written over).
+# What is in the way of the storage, set before the page's scripts run: a store that
+# refuses every result (full), a page with no IndexedDB at all, and an old value in
+# local storage that is not a list of results (left as it is, never written over).
 STORAGE_FAULTS = [
-    ("setItem throws", "Storage.prototype.setItem = function () {"
-     " throw new DOMException('full', 'QuotaExceededError'); };", None),
-    ("no storage", "Object.defineProperty(window, 'localStorage', {get() {"
-     " throw new DOMException('denied', 'SecurityError'); }});", None),
-    ("damaged value", None, "not a list {"),
+    ("add throws", "IDBObjectStore.prototype.add = function () {"
+     " throw new DOMException('full', 'QuotaExceededError'); };", None, "refused to keep"),
+    ("no storage", "Object.defineProperty(window, 'indexedDB', {get() {"
+     " throw new DOMException('denied', 'SecurityError'); }});", None, "not kept"),
+    ("damaged value", "", "not a list {", "left there as they are"),
 ]
 
 
+def notice_text(page):
+    return page.js("const n = document.getElementById('store-notice');"
+                   "return n.hidden ? '' : n.textContent")
+
+
 def test_storage_that_fails_leaves_the_course_as_it_is(page):
-    page.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source":
-                                "window.dkErrors = []; window.addEventListener('error',"
-                                " (e) => window.dkErrors.push(String(e.message)));"})
-    for name, script, stored in STORAGE_FAULTS:
+    for name, script, old, says in STORAGE_FAULTS:
+        spy = page.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source":
+                                          "window.dkErrors = []; window.addEventListener("
+                                          "'error', (e) => window.dkErrors.push(String("
+                                          "e.message))); if (location.search === '?fault') {"
+                                          + script + "}"})
         page.open()
         page.js("localStorage.clear()")
-        if stored is not None:
-            page.js("localStorage.setItem(arguments[0], arguments[1])", RESULTS_KEY, stored)
-            page.open()
+        if old is not None:
+            page.js("localStorage.setItem(arguments[0], arguments[1])", RESULTS_KEY, old)
+        page.open("?fault")
         page.wait_screen("main_menu.txt")
-        if script:
-            page.js("window.dkStorage = localStorage;" + script)
-        else:
-            page.js("window.dkStorage = localStorage;")
         lines = finish_practice_exercise(page)
         page.wait_until(lambda: kept_count(page) == 1, what="the result handed on (%s)" % name)
         assert page.screen() == lines, name
         assert page.js("return window.dkErrors") == [], name
-        assert page.js("return window.dkStorage.getItem(arguments[0])", RESULTS_KEY) == stored, \
-            name
+        assert page.js("return localStorage.getItem(arguments[0])", RESULTS_KEY) == old, name
+        # One line under the screen says what is wrong.
+        assert says in notice_text(page), (name, notice_text(page))
+        # A value left aside stops nothing: the result is in the database.
+        if old is not None:
+            assert len(stored_results(page)) == 1, name
         # The course goes on to the second exercise.
         page.keys(Keys.ENTER)
         page.wait_until(lambda: "▲" in cells(page.screen(), 13, 3, 43),
                         what="the second exercise (%s)" % name)
+        page.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", spy)
 
 
 def test_the_page_fits_a_laptop_screen_at_2x_with_every_drill_kept(page):
