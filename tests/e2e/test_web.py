@@ -523,5 +523,285 @@ def test_the_page_fits_a_laptop_screen_at_2x_with_every_drill_kept(page):
     assert got == ["1280px", 940, 940, 5, 15], got
 
 
+def old_record(n, **kw):
+    """A result as an earlier page kept it in local storage."""
+    r = {"drill": "sequence", "language": "Hebrew", "level": 1, "row": None, "side": None,
+         "number": n, "keys": 40, "errors": n % 3, "success_percent": 100.0 - n % 3 * 2.5,
+         "seconds": 20, "rate": 120, "ended_at": "2026-12-%02dT10:00:00Z" % (n % 28 + 1),
+         "front_end": "browser"}
+    r.update(kw)
+    return r
+
+
+def without_uids(recs):
+    """The records, each as a text without its uid (numbers as floats: JavaScript has
+    no 95.0), in one order."""
+    def same(v):
+        return float(v) if isinstance(v, (int, float)) and not isinstance(v, bool) else v
+    return sorted(json.dumps({k: same(v) for k, v in r.items() if k != "uid"}, sort_keys=True)
+                  for r in recs)
+
+
+def test_results_in_local_storage_are_moved_once_without_loss(page):
+    page.open()
+    # 300 results, two of them alike in every field (both kept), one with a Hebrew
+    # name and quotes where a name would be, one from a key-location series.
+    old = [old_record(n) for n in range(300)]
+    old.append(dict(old[7]))
+    old.append(old_record(1000, front_end='he "שלום", \\ </svg>'))
+    old.append(old_record(1001, drill="key location", row=2, side="R", seconds=None,
+                          rate=None))
+    page.js("localStorage.setItem(arguments[0], arguments[1])", RESULTS_KEY, json.dumps(old))
+    page.open()
+    page.wait_until(lambda: page.js("return localStorage.getItem(arguments[0]) === null",
+                                    RESULTS_KEY), what="local storage emptied")
+    recs = stored_results(page)
+    want = [dict(r, keystrokes=None) for r in old]
+    assert without_uids(recs) == without_uids(want)
+    assert len({r["uid"] for r in recs}) == len(old)
+    assert notice_text(page) == ""
+    rows = page.js("return document.querySelectorAll('#progress tr').length")
+    assert rows == 4, rows  # two header rows, key location and sequence
+    # Moved once: a reload moves nothing again, and the same value put back (as an
+    # older page in another tab might) is not added twice.
+    page.open()
+    page.js("localStorage.setItem(arguments[0], arguments[1])", RESULTS_KEY, json.dumps(old))
+    page.open()
+    page.wait_until(lambda: page.js("return localStorage.getItem(arguments[0]) === null",
+                                    RESULTS_KEY), what="local storage emptied again")
+    assert without_uids(stored_results(page)) == without_uids(want)
+
+
+# Stored local-storage values: lists with blanks in them are parsed (empty: nothing
+# to move); anything that is not a list of records is left as it is, with a notice.
+STORED_VALUES = [
+    ("[ ]", True),
+    ("[\n]", True),
+    ("\t[\r\n  ]\n", True),
+    ('"[\\n]"', False),
+    ("null", False),
+    ("[1, 2]", False),
+    ("{}", False),
+    ("[{}", False),
+]
+
+
+def test_stored_values_are_parsed_and_what_is_not_ours_is_left_aside(page):
+    for value, moved in STORED_VALUES:
+        page.open()
+        page.js("localStorage.setItem(arguments[0], arguments[1])", RESULTS_KEY, value)
+        page.open()
+        page.wait_screen("main_menu.txt")
+        if moved:
+            page.wait_until(lambda: page.js("return localStorage.getItem(arguments[0]) === null",
+                                            RESULTS_KEY), what="%r moved" % value)
+            assert notice_text(page) == "", value
+        else:
+            page.wait_until(lambda: notice_text(page), what="the notice for %r" % value)
+            assert "left there as they are" in notice_text(page), value
+            assert page.js("return localStorage.getItem(arguments[0])", RESULTS_KEY) == value
+        assert stored_results(page) is None, value
+    # With the last value left aside, and with an empty list: results are kept, and
+    # the value aside is still as it was.
+    for value in ("null", "[ ]"):
+        page.open()
+        page.js("localStorage.setItem(arguments[0], arguments[1])", RESULTS_KEY, value)
+        page.driver.execute_async_script(
+            "const r = indexedDB.deleteDatabase('daktilorama');"
+            "r.onsuccess = r.onerror = arguments[arguments.length - 1];")
+        page.open()
+        page.wait_screen("main_menu.txt")
+        finish_practice_exercise(page)
+        page.wait_until(lambda: kept_count(page) == 1, what="the result (%r)" % value)
+        assert len(stored_results(page)) == 1, value
+        left = page.js("return localStorage.getItem(arguments[0])", RESULTS_KEY)
+        assert left == (value if value == "null" else None), (value, left)
+        page.keys(Keys.ENTER)
+        lines = wait_pointer(page, 13, what="the second exercise")
+        type_sequence(page, box_text(lines, 12))
+        page.wait_until(lambda: kept_count(page) == 2, what="the second result (%r)" % value)
+        assert len(stored_results(page)) == 2, value
+
+
+# Key events for the characters of a sequence, as KeyboardEvent codes.
+def key_code(ch):
+    if ch.isalpha():
+        return "Key" + ch.upper(), ch.isupper()
+    if ch.isdigit():
+        return "Digit" + ch, False
+    return {" ": ("Space", False), ",": ("Comma", False), ".": ("Period", False),
+            ";": ("Semicolon", False), "'": ("Quote", False), "/": ("Slash", False),
+            "-": ("Minus", False), "!": ("Digit1", True), "?": ("Slash", True),
+            ":": ("Semicolon", True), '"': ("Quote", True)}[ch]
+
+
+def test_two_tabs_finishing_in_the_same_millisecond_both_keep_theirs(page):
+    first = page.driver.current_window_handle
+    page.driver.switch_to.new_window("window")
+    second = page.driver.current_window_handle
+    for rnd in range(3):
+        lasts = {}
+        for h in (first, second):
+            page.driver.switch_to.window(h)
+            page.open()
+            page.wait_screen("main_menu.txt")
+            lines = open_text_practice(page, "3", "1")
+            seq = box_text(lines, 8)
+            type_sequence(page, seq[:-1])
+            lasts[h] = key_code(seq[-1])
+        # Both last keys at one moment, by the clock the tabs share.
+        at = page.js("return Date.now()") + 1500
+        for h in (first, second):
+            page.driver.switch_to.window(h)
+            code, shift = lasts[h]
+            page.js("""
+                const [at, code, shift] = arguments;
+                setTimeout(() => {
+                  while (Date.now() < at) {}
+                  document.dispatchEvent(new KeyboardEvent('keydown',
+                      {code: code, shiftKey: shift, bubbles: true}));
+                  window.dkFinishedAt = Date.now();
+                }, at - Date.now() - 300);""", at, code, shift)
+        times = []
+        for h in (first, second):
+            page.driver.switch_to.window(h)
+            page.wait_until(lambda: page.js("return window.dkStats.results") == 1,
+                            what="the result of round %d" % rnd)
+            times.append(page.js("return window.dkFinishedAt"))
+        assert times[0] == times[1] == at, (times, at)
+        assert len(stored_results(page)) == 2 * (rnd + 1), rnd
+
+
+def test_a_practice_file_over_64_kb_is_read_as_its_first_64_kb(page):
+    page.open()
+    page.wait_for(MAIN_MENU_MARK)
+    d = page.temp_dir()
+    big = os.path.join(d, "fl2.eng")
+    with open(big, "w", newline="") as f:
+        f.write("big file\r\n" + ("x" * 40 + "\r\n") * 1700)  # 71410 bytes
+    cls, msg = load_file(page, big)
+    assert cls == "taken" and "fl2.eng" in msg and "first 64 KB" in msg, msg
+    # The file the program is given is the first 65536 bytes.
+    page.js("window.dkBeforeStart = [(fs) => { window.dkSize ="
+            " fs.stat('/course/fl2.eng').size; }];")
+    page.keys("9")
+    page.wait_for(ENDED_MARK)
+    page.keys("x")
+    page.wait_screen("main_menu.txt")
+    assert page.js("return window.dkSize") == 65536
+    lines = open_text_practice(page, "3", "2")
+    assert box_text(lines, 8) == "big file", box_text(lines, 8)
+    # A file of 64 KB exactly is taken whole, without the words.
+    exact = os.path.join(d, "fl3.eng")
+    with open(exact, "wb") as f:
+        f.write(b"y" * 65536)
+    cls, msg = load_file(page, exact)
+    assert cls == "taken" and "first 64 KB" not in msg, msg
+
+
+def download_csv(page):
+    """Clicks the download button; returns the file's text."""
+    d = page.temp_dir()
+    page.driver.execute_cdp_cmd("Page.setDownloadBehavior", {"behavior": "allow",
+                                                             "downloadPath": d})
+    page.driver.find_element(By.ID, "csv-out").click()
+    path = os.path.join(d, "daktilorama-results.csv")
+    page.wait_until(lambda: os.path.isfile(path) and os.path.getsize(path) > 0,
+                    what="the downloaded file")
+    with open(path, newline="") as f:
+        return f.read()
+
+
+def import_csv(page, path):
+    page.js("document.getElementById('store-msg').textContent = ''")
+    page.driver.find_element(By.ID, "csv-in").send_keys(path)
+    return page.wait_until(lambda: page.js(
+        "const m = document.getElementById('store-msg'); return m.textContent && "
+        "[m.className, m.textContent];"), what="the import message")
+
+
+def test_csv_download_and_import_keep_every_result_once(page):
+    page.open()
+    old = [old_record(n) for n in range(5)]
+    # Text a spreadsheet would run, and a quote and a comma.
+    old[1]["front_end"] = "=cmd|' /C calc'!A0"
+    old[2]["front_end"] = "@SUM(1+1)*cmd"
+    old[3]["front_end"] = '-2+3, "x"'
+    page.js("localStorage.setItem(arguments[0], arguments[1])", RESULTS_KEY, json.dumps(old))
+    page.open()
+    page.wait_screen("main_menu.txt")
+    finish_practice_exercise(page)
+    page.wait_until(lambda: kept_count(page) == 1, what="the result kept")
+    before = stored_results(page)
+    assert len(before) == 6
+    text = download_csv(page)
+    import csv
+    import io
+    rows = list(csv.reader(io.StringIO(text)))
+    assert rows[0][:3] == ["uid", "drill", "language"] and len(rows) == 7, rows
+    fields = [f for row in rows[1:] for f in row]
+    assert not [f for f in fields if f[:1] in ("=", "+", "@", "\t", "\r")
+                or f[:1] == "-" and not re.fullmatch(r"-?[0-9.e+-]+", f)], fields
+    assert "'=cmd|' /C calc'!A0" in fields and "'-2+3, \"x\"" in fields
+    # The same file again: nothing added.
+    d = page.temp_dir()
+    path = os.path.join(d, "results.csv")
+    with open(path, "w", newline="") as f:
+        f.write(text)
+    cls, msg = import_csv(page, path)
+    assert cls == "taken" and "0 results added, 6 already here" in msg, msg
+    assert without_uids(stored_results(page)) == without_uids(before)
+    # Into an empty store (another browser): every result back as it was, keys too.
+    page.driver.execute_async_script(
+        "const r = indexedDB.deleteDatabase('daktilorama');"
+        "r.onsuccess = r.onerror = arguments[arguments.length - 1];")
+    page.open()
+    page.wait_screen("main_menu.txt")
+    assert stored_results(page) is None
+    cls, msg = import_csv(page, path)
+    assert cls == "taken" and "6 results added, 0 already here" in msg, msg
+    after = stored_results(page)
+    assert sorted(json.dumps(r, sort_keys=True) for r in after) == \
+        sorted(json.dumps(r, sort_keys=True) for r in before)
+    assert page.js("return document.querySelectorAll('#progress tr').length") == 4
+
+
+# Files that are not a download of the page: refused, the store as it was.
+FOREIGN_FILES = [
+    ("notes.csv", "a,b,c\r\n1,2,3\r\n"),
+    ("empty.csv", ""),
+    ("report.csv", "language,drill,level,number,keys,errors,success_percent,rate\r\n"
+     "English,sequence,1,1,40,0,100,120\r\n"),
+    ("bad-row.csv", None),  # our header, a row with a rate that is not a number
+    ("unclosed.csv", None),  # our header, a quote never closed
+    ("binary.csv", "\x00\x01\x02PK\x03\x04"),
+]
+
+
+def test_a_file_that_is_not_ours_is_refused_and_nothing_changes(page):
+    page.open()
+    page.js("localStorage.setItem(arguments[0], arguments[1])", RESULTS_KEY,
+            json.dumps([old_record(n) for n in range(3)]))
+    page.open()
+    page.wait_screen("main_menu.txt")
+    before = stored_results(page)
+    good = download_csv(page).split("\r\n")
+    d = page.temp_dir()
+    for name, text in FOREIGN_FILES:
+        if name == "bad-row.csv":
+            row = good[1].split(",")
+            row[11] = "fast"
+            text = "\r\n".join([good[0], good[1].replace("sequence", "sequence"), ",".join(row)])
+            text = text.replace(good[1].split(",")[0], "0" * 32, 1)
+        elif name == "unclosed.csv":
+            text = good[0] + "\r\n" + good[1].replace(",sequence,", ',"sequence,')
+        path = os.path.join(d, name)
+        with open(path, "w", newline="") as f:
+            f.write(text)
+        cls, msg = import_csv(page, path)
+        assert cls == "refused" and name in msg and "not" in msg, (name, msg)
+        assert stored_results(page) == before, name
+
+
 if __name__ == "__main__":
     weblib.main(globals())
