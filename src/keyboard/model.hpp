@@ -6,14 +6,11 @@
 #include <string_view>
 
 #include "console/cp862.hpp"
+#include "machine/key_legends.hpp"
 
 namespace dk {
 
-// The legends of the three letter rows (legend indexes 11 to 40), left to right,
-// in each layout: the one table the vectors and the keyboard picture are made of.
-inline constexpr std::string_view kEnglishLetters = "QWERTYUIOPASDFGHJKL;ZXCVBNM,./";
-inline constexpr std::string_view kHebrewLetters = "/'קראטוןםפשדגכעיחלךףזסבהנמצתץ."_cp;
-static_assert(kEnglishLetters.size() == 30 && kHebrewLetters.size() == 30);
+// The letter tables (kEnglishLetters, kHebrewLetters) are in machine/key_legends.hpp.
 
 // FillLegendVectors: fills LTRVEC and HLTRVEC; uses the shared counter I and
 // leaves it at 9.

@@ -34,6 +34,35 @@ constexpr std::array<std::string_view, kSchemaVersion> kSteps = {
     " rate INTEGER)",
     // 2: the report reads the results in the order they ended.
     "CREATE INDEX results_by_end ON results (ended_at)",
+    // 3: the keys judged in each result (EncodeKeyStrokes' bytes), and the drill
+    // 'weak keys'. SQLite cannot change a CHECK: the table is made anew, its rows
+    // copied with their ids, the old one dropped, and its index made again.
+    "CREATE TABLE results_3 ("
+    " id INTEGER PRIMARY KEY,"
+    " ended_at TEXT NOT NULL,"
+    " front_end TEXT NOT NULL,"
+    " language TEXT NOT NULL CHECK (language IN ('English', 'Hebrew')),"
+    " drill TEXT NOT NULL"
+    "  CHECK (drill IN ('key location', 'sequence', 'text practice', 'weak keys')),"
+    " level INTEGER NOT NULL,"
+    " keyboard_row INTEGER,"
+    " hand TEXT CHECK (hand IN ('R', 'L')),"
+    " number INTEGER NOT NULL,"
+    " keys INTEGER NOT NULL,"
+    " errors INTEGER NOT NULL,"
+    " success_percent REAL NOT NULL,"
+    " seconds INTEGER,"
+    " rate INTEGER);"
+    "INSERT INTO results_3 (id, ended_at, front_end, language, drill, level, keyboard_row, hand,"
+    " number, keys, errors, success_percent, seconds, rate)"
+    " SELECT id, ended_at, front_end, language, drill, level, keyboard_row, hand,"
+    " number, keys, errors, success_percent, seconds, rate FROM results;"
+    "DROP TABLE results;"
+    "ALTER TABLE results_3 RENAME TO results;"
+    "CREATE INDEX results_by_end ON results (ended_at);"
+    "CREATE TABLE result_keys ("
+    " result_id INTEGER PRIMARY KEY REFERENCES results(id),"
+    " keys BLOB NOT NULL)",
 };
 
 bool Exec(sqlite3* db, const char* sql, std::string& error) {
@@ -62,6 +91,76 @@ int ObjectCount(sqlite3* db, std::string& error) {
   return QueryInt(db, "SELECT count(*) FROM sqlite_master", error);
 }
 
+// The columns of the results table as PRAGMA table_info gives them: every
+// schema version has these (a later one may add more).
+struct Column {
+  std::string_view name, type;
+  bool not_null, primary_key;
+};
+constexpr std::array<Column, 14> kResultColumns = {{
+    {"id", "INTEGER", false, true},
+    {"ended_at", "TEXT", true, false},
+    {"front_end", "TEXT", true, false},
+    {"language", "TEXT", true, false},
+    {"drill", "TEXT", true, false},
+    {"level", "INTEGER", true, false},
+    {"keyboard_row", "INTEGER", false, false},
+    {"hand", "TEXT", false, false},
+    {"number", "INTEGER", true, false},
+    {"keys", "INTEGER", true, false},
+    {"errors", "INTEGER", true, false},
+    {"success_percent", "REAL", true, false},
+    {"seconds", "INTEGER", false, false},
+    {"rate", "INTEGER", false, false},
+}};
+
+// Whether the results table has the program's columns, each with its type and
+// constraints; the cause when not (a table of another program that happens to
+// be called results, or one made by hand).
+bool HasResultColumns(sqlite3* db, std::string& error) {
+  sqlite3_stmt* raw = nullptr;
+  const char* sql = "SELECT name, type, \"notnull\", pk FROM pragma_table_info('results')";
+  if (Sqlite().prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) {
+    error = Cause(db);
+    return false;
+  }
+  Stmt s(raw);
+  std::array<bool, kResultColumns.size()> found{};
+  int columns = 0;
+  auto text = [&](int col) {
+    const unsigned char* t = Sqlite().column_text(s.get(), col);
+    return t != nullptr ? std::string_view(reinterpret_cast<const char*>(t)) : std::string_view();
+  };
+  int rc;
+  while ((rc = Sqlite().step(s.get())) == SQLITE_ROW) {
+    ++columns;
+    for (std::size_t i = 0; i < kResultColumns.size(); ++i) {
+      const Column& c = kResultColumns[i];
+      if (text(0) != c.name) continue;
+      std::string type(text(1));
+      for (char& ch : type) ch = ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+      found[i] = type == c.type && (Sqlite().column_int(s.get(), 2) != 0) == c.not_null &&
+                 (Sqlite().column_int(s.get(), 3) != 0) == c.primary_key;
+    }
+  }
+  if (rc != SQLITE_DONE) {
+    error = Cause(db);
+    return false;
+  }
+  if (columns == 0) {
+    error = "not a progress database (it has no results table)";
+    return false;
+  }
+  for (std::size_t i = 0; i < kResultColumns.size(); ++i) {
+    if (found[i]) continue;
+    error = "not a progress database (its results table has no column " +
+            std::string(kResultColumns[i].name) + " " + std::string(kResultColumns[i].type) +
+            (kResultColumns[i].not_null ? " NOT NULL" : "") + ")";
+    return false;
+  }
+  return true;
+}
+
 // Checks that the file is a progress database (or empty) that this program
 // knows; the version it holds, or -1 with the cause.
 int CheckedVersion(sqlite3* db, std::string& error) {
@@ -79,6 +178,8 @@ int CheckedVersion(sqlite3* db, std::string& error) {
       error = "not a progress database (it holds other tables)";
       return -1;
     }
+  } else if (version <= kSchemaVersion && !HasResultColumns(db, error)) {
+    return -1;
   }
   return version;
 }
@@ -210,7 +311,7 @@ Db OpenForRecording(const std::string& path, const OpenOptions& options, std::st
   // One read first: a damaged file or one of a newer schema is left as it is.
   int version = SchemaVersion(db.get(), cause);
   bool ok = version >= 0;
-  if (ok && version > kSchemaVersion) ok = CheckedVersion(db.get(), cause) >= 0;
+  if (ok && version > 0) ok = CheckedVersion(db.get(), cause) >= 0;
   if (ok && Sqlite().db_readonly(db.get(), "main") == 1) {
     cause = "attempt to write a readonly database";
     ok = false;

@@ -11,8 +11,9 @@
 namespace dk::progress {
 
 // Schema versions, kept in PRAGMA user_version. 1: the results table; 2: its
-// index by end time, which the report reads in.
-inline constexpr int kSchemaVersion = 2;
+// index by end time, which the report reads in; 3: the table result_keys (the
+// judged keys of each result, EncodeKeyStrokes' bytes) and the drill 'weak keys'.
+inline constexpr int kSchemaVersion = 3;
 
 // $XDG_DATA_HOME/daktilorama/progress.sqlite, or ~/.local/share/... when
 // XDG_DATA_HOME is unset or not an absolute path; empty when neither it nor

@@ -15,6 +15,8 @@
 #include <map>
 #include <string_view>
 
+#include "machine/shown.hpp"
+#include "progress/csv.hpp"
 #include "progress/database.hpp"
 #include "progress/store.hpp"
 
@@ -168,14 +170,15 @@ void Chart(std::string& out, const std::string& title,
   out += "\n";
 }
 
-std::string CsvField(const std::string& s) {
-  if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
-  std::string q = "\"";
-  for (char c : s) {
-    if (c == '"') q += '"';
-    q += c;
-  }
-  return q + "\"";
+// The number of rows with a figure outside the course's range.
+long OutOfRange(const std::vector<StoredResult>& results) {
+  return std::count_if(results.begin(), results.end(),
+                       [](const StoredResult& r) { return r.out_of_range; });
+}
+
+std::string OutOfRangeNote(long rows) {
+  return std::to_string(rows) + (rows == 1 ? " result holds" : " results hold") +
+         " figures the course cannot produce, shown at the nearest it can";
 }
 
 std::string Optional(const std::optional<int>& v) { return v ? std::to_string(*v) : ""; }
@@ -257,26 +260,43 @@ bool LoadResults(const std::string& path, std::vector<StoredResult>& results, st
     const unsigned char* t = Sqlite().column_text(s.get(), col);
     return t != nullptr ? std::string(reinterpret_cast<const char*>(t)) : std::string();
   };
-  auto optional_int = [&](int col) -> std::optional<int> {
+  // Each figure held to the range the course can produce, so that no stored
+  // value (a file changed by hand) overflows a conversion, a column or the
+  // chart's scale; a row that needed it is marked.
+  bool out_of_range = false;
+  auto figure = [&](int col, const FigureRange& range) {
+    double v = Sqlite().column_double(s.get(), col);
+    if (!(v >= range.low) || v > range.high) {
+      out_of_range = true;
+      v = v > range.high ? range.high : range.low;
+    }
+    return v;
+  };
+  auto whole = [&](int col, const FigureRange& range) {
+    return static_cast<int>(figure(col, range));
+  };
+  auto optional_whole = [&](int col, const FigureRange& range) -> std::optional<int> {
     if (Sqlite().column_type(s.get(), col) == SQLITE_NULL) return std::nullopt;
-    return Sqlite().column_int(s.get(), col);
+    return whole(col, range);
   };
   int rc;
   while ((rc = Sqlite().step(s.get())) == SQLITE_ROW) {
     StoredResult r;
+    out_of_range = false;
     r.ended_at = text(0);
     r.front_end = text(1);
     r.language = text(2);
     r.drill = text(3);
-    r.level = Sqlite().column_int(s.get(), 4);
-    r.row = optional_int(5);
+    r.level = whole(4, kCounterRange);
+    r.row = optional_whole(5, kRowRange);
     r.hand = text(6);
-    r.number = Sqlite().column_int(s.get(), 7);
-    r.keys = Sqlite().column_int(s.get(), 8);
-    r.errors = Sqlite().column_int(s.get(), 9);
-    r.success_percent = Sqlite().column_double(s.get(), 10);
-    r.seconds = optional_int(11);
-    r.rate = optional_int(12);
+    r.number = whole(7, kCounterRange);
+    r.keys = whole(8, kKeysRange);
+    r.errors = whole(9, kCounterRange);
+    r.success_percent = figure(10, kSuccessRange);
+    r.seconds = optional_whole(11, kCounterRange);
+    r.rate = optional_whole(12, kRateRange);
+    r.out_of_range = out_of_range;
     results.push_back(std::move(r));
   }
   if (rc != SQLITE_DONE) {
@@ -327,7 +347,8 @@ std::string FormatReport(const std::vector<StoredResult>& results, const ReportO
   out += st.Bold();
   out += "Typing progress: " + std::to_string(results.size()) +
          (results.size() == 1 ? " result" : " results") + ", " +
-         results.front().ended_at.substr(0, 10) + " to " + results.back().ended_at.substr(0, 10);
+         Shown(results.front().ended_at.substr(0, 10)) + " to " +
+         Shown(results.back().ended_at.substr(0, 10));
   out += st.Reset();
   out += "\n\n";
 
@@ -347,7 +368,7 @@ std::string FormatReport(const std::vector<StoredResult>& results, const ReportO
     auto week = [](const Series& s) {
       return s.week_count > 0 ? std::optional<double>(s.week_sum / s.week_count) : std::nullopt;
     };
-    out += Left(key.first, 8) + Left(drill, 13) + Right(std::to_string(g.count), 7);
+    out += Left(Shown(key.first), 8) + Left(Shown(drill), 13) + Right(std::to_string(g.count), 7);
     out += st.Rate();
     out += Right(Cell(g.rate.first, ""), 6) + Right(Cell(g.rate.best, ""), 6) +
            Right(Cell(g.rate.latest, ""), 7) + Right(Cell(week(g.rate), ""), 6) + " ";
@@ -358,7 +379,9 @@ std::string FormatReport(const std::vector<StoredResult>& results, const ReportO
     out += "\n";
   }
   out += "\"week\" is the average of the last 7 days, " + DayText(week_start) + " to " +
-         DayText(today) + ".\n\n";
+         DayText(today) + ".\n";
+  if (long odd = OutOfRange(results); odd > 0) out += OutOfRangeNote(odd) + ".\n";
+  out += "\n";
 
   // The charts: as many of the last 30 days as the width takes, each day a bar
   // and a gap, as wide as the width allows.
@@ -405,9 +428,9 @@ std::string FormatCsv(const std::vector<StoredResult>& results) {
       "ended_at,front_end,language,drill,level,keyboard_row,hand,number,keys,errors,"
       "success_percent,seconds,rate\r\n";
   for (const StoredResult& r : results) {
-    out += CsvField(r.ended_at) + "," + CsvField(r.front_end) + "," + CsvField(r.language) + "," +
-           CsvField(r.drill) + "," + std::to_string(r.level) + "," + Optional(r.row) + "," +
-           CsvField(r.hand) + "," + std::to_string(r.number) + "," + std::to_string(r.keys) + "," +
+    out += CsvText(r.ended_at) + "," + CsvText(r.front_end) + "," + CsvText(r.language) + "," +
+           CsvText(r.drill) + "," + std::to_string(r.level) + "," + Optional(r.row) + "," +
+           CsvText(r.hand) + "," + std::to_string(r.number) + "," + std::to_string(r.keys) + "," +
            std::to_string(r.errors) + "," + Format("%.2f", r.success_percent) + "," +
            Optional(r.seconds) + "," + Optional(r.rate) + "\r\n";
   }
@@ -416,49 +439,54 @@ std::string FormatCsv(const std::vector<StoredResult>& results) {
 
 ProgressOutput ProgressCommand(const std::string& db_path, bool csv, const ReportOptions& options) {
   ProgressOutput o;
+  // Every message is one line whatever its parts hold: the path, the note's
+  // text and SQLite's messages (which may quote the file's own names) are shown
+  // with their control characters spelled out.
+  auto message = [](std::string_view text) { return "daktilorama: " + Shown(text) + "\n"; };
   if (db_path.empty()) {
-    o.err =
-        "daktilorama: no folder for the progress database (neither XDG_DATA_HOME nor HOME is "
-        "set)\n";
+    o.err = message(
+        "no folder for the progress database (neither XDG_DATA_HOME nor HOME is "
+        "set)");
     o.exit_code = 1;
     return o;
   }
   std::optional<FailureNote> note = ReadFailureNote(db_path);
   std::string note_line;
   if (note) {
-    note_line = "daktilorama: a result could not be recorded" +
-                (note->when.empty() ? std::string() : " (" + note->when + " UTC)") + ": " +
-                note->cause + "\n";
+    note_line = message("a result could not be recorded" +
+                        (note->when.empty() ? std::string() : " (" + note->when + " UTC)") + ": " +
+                        note->cause);
   }
   std::vector<StoredResult> results;
   struct stat st {};
   if (::stat(db_path.c_str(), &st) != 0) {
     if (errno == ENOENT) {
       if (std::optional<std::string> why = CannotCreate(db_path)) {
-        o.err = "daktilorama: results cannot be recorded: " + *why + "\n";
+        o.err = message("results cannot be recorded: " + *why);
         o.exit_code = 1;
         return o;
       }
     } else {
-      o.err = "daktilorama: results cannot be recorded: " + db_path + ": " + std::strerror(errno) +
-              "\n";
+      o.err = message("results cannot be recorded: " + db_path + ": " + std::strerror(errno));
       o.exit_code = 1;
       return o;
     }
   } else {
     std::string error;
     if (!LoadResults(db_path, results, error)) {
-      o.err = "daktilorama: cannot read the progress database: " + error + "\n";
+      o.err = message("cannot read the progress database: " + error);
       o.exit_code = 1;
       return o;
     }
   }
   o.out = csv ? FormatCsv(results) : FormatReport(results, options);
   o.err = note_line;
+  // The report says so in its table; the CSV, which a program reads, beside it.
+  if (long odd = OutOfRange(results); csv && odd > 0) o.err += message(OutOfRangeNote(odd));
   if (note_line.empty()) {
     // A full disk takes no note of itself either.
     if (std::optional<std::string> why = NoSpace(db_path))
-      o.err = "daktilorama: results may not be recorded: " + *why + "\n";
+      o.err = message("results may not be recorded: " + *why);
   }
   return o;
 }

@@ -10,7 +10,20 @@
 
 namespace dk::progress {
 
-// One row of the results table as read back.
+// The range of a figure the course can produce.
+struct FigureRange {
+  double low, high;
+};
+// Success: 100% down to what the results table's cell shows; a rate: keys a
+// minute of the longest line (255 keys) in one second; keys: a line; the keyboard
+// row: 1 to 4; the other counters: the course's integers.
+inline constexpr FigureRange kSuccessRange{-999, 100};
+inline constexpr FigureRange kRateRange{0, 60 * 255};
+inline constexpr FigureRange kKeysRange{0, 255};
+inline constexpr FigureRange kRowRange{1, 4};
+inline constexpr FigureRange kCounterRange{0, 32767};
+
+// One row of the results table as read back, each figure within its range.
 struct StoredResult {
   std::string ended_at;  // 'YYYY-MM-DDTHH:MM:SSZ'
   std::string front_end, language, drill;
@@ -20,6 +33,7 @@ struct StoredResult {
   int number = 0, keys = 0, errors = 0;
   double success_percent = 0;
   std::optional<int> seconds, rate;
+  bool out_of_range = false;  // a stored figure was outside its range
 };
 
 // Every result in the order they ended; false with the cause (the path first)

@@ -15,8 +15,9 @@ namespace dk::progress {
 #define DK_SQLITE_FUNCTIONS(X)                                                        \
   X(open_v2) X(close_v2) X(extended_result_codes) X(busy_timeout) X(db_readonly)      \
   X(exec) X(prepare_v2) X(prepare_v3) X(step) X(reset) X(finalize) X(clear_bindings)  \
-  X(bind_text) X(bind_int) X(bind_double) X(column_int) X(column_double)              \
-  X(column_text) X(column_type) X(errmsg) X(system_errno) X(sleep) X(config)
+  X(bind_text) X(bind_int) X(bind_int64) X(bind_double) X(bind_blob) X(column_int)    \
+  X(column_int64) X(column_double) X(column_text) X(column_blob) X(column_bytes)      \
+  X(column_type) X(last_insert_rowid) X(errmsg) X(system_errno) X(sleep) X(config)
 // clang-format on
 
 struct SqliteApi {

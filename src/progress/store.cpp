@@ -18,6 +18,11 @@ constexpr const char* kInsert =
     "INSERT INTO results (ended_at, front_end, language, drill, level, keyboard_row, hand,"
     " number, keys, errors, success_percent, seconds, rate)"
     " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)";
+constexpr const char* kInsertKeys = "INSERT INTO result_keys (result_id, keys) VALUES (?1, ?2)";
+// The write lock is taken at the start: the busy timeout then covers a second
+// program writing at the same moment.
+constexpr const char* kBegin = "BEGIN IMMEDIATE";
+constexpr const char* kCommit = "COMMIT";
 
 // Writes the note of a failure (best effort: a folder that takes no database
 // takes no note either, and the report then finds the cause itself).
@@ -72,7 +77,10 @@ SqliteResultStore::SqliteResultStore(std::string path, OpenOptions options)
     : path_(std::move(path)), options_(options) {}
 
 SqliteResultStore::~SqliteResultStore() {
+  begin_.reset();
   insert_.reset();
+  insert_keys_.reset();
+  commit_.reset();
   db_.reset();
 }
 
@@ -91,15 +99,31 @@ bool SqliteResultStore::Open() {
     Failed(error);
     return false;
   }
-  sqlite3_stmt* raw = nullptr;
-  if (Sqlite().prepare_v3(db.get(), kInsert, -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr) !=
-      SQLITE_OK) {
+  auto prepare = [&](const char* sql, Stmt& into) {
+    sqlite3_stmt* raw = nullptr;
+    if (Sqlite().prepare_v3(db.get(), sql, -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr) !=
+        SQLITE_OK)
+      return false;
+    into.reset(raw);
+    return true;
+  };
+  if (!prepare(kBegin, begin_) || !prepare(kInsert, insert_) ||
+      !prepare(kInsertKeys, insert_keys_) || !prepare(kCommit, commit_)) {
     Failed(path_ + ": " + Cause(db.get()));
+    begin_.reset();
+    insert_.reset();
+    insert_keys_.reset();
+    commit_.reset();
     return false;
   }
-  insert_.reset(raw);
   db_ = std::move(db);
   return true;
+}
+
+bool SqliteResultStore::Step(sqlite3_stmt* s) {
+  bool done = Sqlite().step(s) == SQLITE_DONE;
+  Sqlite().reset(s);
+  return done;
 }
 
 bool SqliteResultStore::Insert(const Result& r) {
@@ -125,10 +149,27 @@ bool SqliteResultStore::Insert(const Result& r) {
   }
   if (ok && r.seconds) ok = Sqlite().bind_int(s, 12, *r.seconds) == SQLITE_OK;
   if (ok && r.rate) ok = Sqlite().bind_int(s, 13, *r.rate) == SQLITE_OK;
-  // One statement outside any transaction: SQLite commits it as one.
-  if (ok) ok = Sqlite().step(s) == SQLITE_DONE;
-  if (!ok) Failed(path_ + ": " + Cause(db_.get()));
-  Sqlite().reset(s);
+  // The row and its keys in one transaction: a file never holds one without the
+  // other, whenever the program is stopped.
+  if (!ok || !Step(begin_.get())) {
+    Failed(path_ + ": " + Cause(db_.get()));
+    return false;
+  }
+  ok = Step(s);
+  if (ok && !r.keystrokes.empty()) {
+    sqlite3_stmt* k = insert_keys_.get();
+    std::string bytes = EncodeKeyStrokes(r.keystrokes);
+    ok = Sqlite().bind_int64(k, 1, Sqlite().last_insert_rowid(db_.get())) == SQLITE_OK &&
+         Sqlite().bind_blob(k, 2, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC) ==
+             SQLITE_OK &&
+         Step(k);
+    Sqlite().clear_bindings(k);
+  }
+  if (ok) ok = Step(commit_.get());
+  if (!ok) {
+    Failed(path_ + ": " + Cause(db_.get()));
+    Sqlite().exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+  }
   return ok;
 }
 
@@ -138,7 +179,10 @@ void SqliteResultStore::Record(const Result& result) {
     if (!Insert(result)) {
       // Opened again at the next result: the cause may have gone (a lock, a
       // full disk) or need a fresh look at the file.
+      begin_.reset();
       insert_.reset();
+      insert_keys_.reset();
+      commit_.reset();
       db_.reset();
       return;
     }

@@ -1,5 +1,6 @@
 // The results store of the terminal and window front ends: every result one
-// short transaction in the progress database. A failure never reaches the
+// short transaction in the progress database, its row and its judged keys
+// together. A failure never reaches the
 // course: the result is dropped, the cause kept (Failure()) and noted in a
 // one-line file beside the database for the report, which reads it with
 // ReadFailureNote. The database is opened at the first result, and again after a
@@ -40,12 +41,14 @@ class SqliteResultStore : public ResultStore {
  private:
   bool Open();
   bool Insert(const Result& r);
+  // Runs a statement that gives no rows and makes it ready for the next time.
+  static bool Step(sqlite3_stmt* s);
   void Failed(std::string cause);
 
   std::string path_;
   OpenOptions options_;
   Db db_;
-  Stmt insert_;
+  Stmt begin_, insert_, insert_keys_, commit_;
   std::string failure_;
   long recorded_ = 0;
   bool note_checked_ = false;

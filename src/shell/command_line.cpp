@@ -3,10 +3,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <utility>
+
+#include "machine/shown.hpp"
 
 #ifndef DK_VERSION
 #define DK_VERSION "unknown"
@@ -15,22 +16,6 @@
 namespace dk {
 
 namespace {
-
-// An argument as it may be shown on a terminal: control bytes and DEL as \xNN,
-// so a stray escape sequence in it cannot act on the user's terminal.
-std::string Shown(std::string_view arg) {
-  std::string out;
-  for (unsigned char c : arg) {
-    if (c < 0x20 || c == 0x7f) {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02x", c);
-      out += hex;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
 
 // The data folders that exist, each once, as plain absolute paths.
 std::vector<std::string> ExistingDirs(const std::vector<std::string>& dirs) {
@@ -162,7 +147,8 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args,
       for (char c : n) ok = ok && c >= '0' && c <= '9', value = value * 10 + (c - '0');
       if (!ok || value < 1 || value > 1000)
         return refuse("--target-rate takes keys a minute from 1 to 1000, not '" + Shown(n) + "'");
-      target_rate = value;    } else if (a == "--window" || a == "--terminal") {
+      target_rate = value;
+    } else if (a == "--window" || a == "--terminal") {
       FrontEnd f = a == "--window" ? FrontEnd::kWindow : FrontEnd::kTerminal;
       // The two at once is a contradiction, not a last-one-wins.
       if (front_end != FrontEnd::kAuto && front_end != f)

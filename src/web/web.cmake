@@ -62,7 +62,7 @@ target_compile_options(dk_fribidi PRIVATE -w)
 # fribidi stands where the host build's pkg-config target does.
 add_library(PkgConfig::FRIBIDI ALIAS dk_fribidi)
 
-# The layers dk_console, dk_machine and dk_course, and dk_raster and dk_keymap
+# The layers dk_console, dk_machine, dk_keystats and dk_course, and dk_raster and dk_keymap
 # (the screen's pixels and the PC key table, shared with the window front end).
 add_subdirectory(src)
 
@@ -96,7 +96,7 @@ if(NOT EXISTS ${DK_WEB_ROOT}/web)
   file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/web ${DK_WEB_ROOT}/web SYMBOLIC)
 endif()
 target_include_directories(dk_web PRIVATE ${DK_WEB_ROOT})
-target_link_libraries(dk_web PRIVATE dk_course dk_raster dk_keymap)
+target_link_libraries(dk_web PRIVATE dk_course dk_keystats dk_raster dk_keymap)
 add_dependencies(dk_web dk_web_data)
 set_target_properties(dk_web PROPERTIES OUTPUT_NAME daktilorama SUFFIX .js
   RUNTIME_OUTPUT_DIRECTORY ${DK_WEB_SITE} LINK_DEPENDS "${DK_WEB_DATA_OUT}")
@@ -110,7 +110,7 @@ target_link_options(dk_web PRIVATE
   -sEXPORT_NAME=DaktiloramaCourse
   -sENVIRONMENT=web
   -sINITIAL_MEMORY=16777216
-  -sEXPORTED_FUNCTIONS=_main,_dk_web_key,_dk_web_key_code_buffer,_dk_web_screen_text
+  -sEXPORTED_FUNCTIONS=_main,_dk_web_key,_dk_web_key_code_buffer,_dk_web_screen_text,_dk_web_key_records_buffer,_dk_web_key_figures
   -sEXPORTED_RUNTIME_METHODS=FS
   --embed-file ${DK_WEB_STAGE}@/data)
 
