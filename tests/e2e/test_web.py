@@ -418,6 +418,7 @@ def test_a_result_is_kept_in_storage_and_shown_under_the_screen(page):
     r = recs[0]
     assert re.fullmatch(r"[0-9a-f]{32}", r.pop("uid")), recs
     keys = r.pop("keystrokes")
+    # Every judged key, seven bytes each (none from drills that record no keys).
     assert keys is None or len(keys) == 14 * int(row["keys"]), (keys, row)
     ended = r.pop("ended_at")
     assert re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ", ended), ended
@@ -801,6 +802,72 @@ def test_a_file_that_is_not_ours_is_refused_and_nothing_changes(page):
         cls, msg = import_csv(page, path)
         assert cls == "refused" and name in msg and "not" in msg, (name, msg)
         assert stored_results(page) == before, name
+
+
+def key_bytes(expected_key, expected, typed_key, typed, right, ms):
+    """One judged key as the program stores it, in hex."""
+    return bytes([expected_key, ord(expected), typed_key, ord(typed), 1 if right else 0,
+                  ms & 255, ms >> 8]).hex()
+
+
+def heatmap(page):
+    """The page's heatmaps: language -> {key number: [shade, fill, legend, typed]}, and
+    the weakest keys' lines."""
+    return page.js("""
+        const out = {};
+        for (const svg of document.querySelectorAll('#progress svg.heatmap')) {
+          const keys = {};
+          for (const g of svg.querySelectorAll('g.key'))
+            keys[g.dataset.key] = [Number(g.dataset.shade), g.querySelector('rect')
+                .getAttribute('fill'), (g.querySelector('text') || {}).textContent || '',
+                Number(g.dataset.typed)];
+          out[svg.dataset.language] = keys;
+        }
+        return [out, Array.from(document.querySelectorAll('#progress .weakest li'),
+                                (li) => li.textContent)];""")
+
+
+def test_the_heatmap_is_drawn_from_the_model_after_an_exercise(page):
+    page.open()
+    page.wait_screen("main_menu.txt")
+    assert heatmap(page) == [{}, []]
+    # Keys from another browser: F fast and right 30 times, J 30 times with 12 wrong
+    # (typed as K), Hebrew ש slow: shaded strong, very weak, weak; J first of the weak.
+    f = "".join(key_bytes(24, "F", 24, "F", True, 300) for _ in range(30))
+    j = "".join(key_bytes(27, "J", 28 if n % 5 < 2 else 27, "K" if n % 5 < 2 else "J",
+                          n % 5 >= 2, 300) for n in range(30))
+    shin = "".join(key_bytes(21, "\x99", 21, "\x99", True, 1500) for _ in range(30))
+    head = ("uid,drill,language,level,row,side,number,keys,errors,success_percent,seconds,"
+            "rate,ended_at,front_end,keystrokes")
+    lines = [head,
+             "a1,sequence,English,1,,,1,60,12,80,20,180,2026-12-01T10:00:00Z,browser," + f + j,
+             "a2,sequence,Hebrew,1,,,1,30,0,100,45,40,2026-12-01T11:00:00Z,browser," + shin]
+    path = os.path.join(page.temp_dir(), "keys.csv")
+    with open(path, "w", newline="") as fh:
+        fh.write("\r\n".join(lines) + "\r\n")
+    cls, msg = import_csv(page, path)
+    assert cls == "taken" and "2 results added" in msg, msg
+    maps, weak = page.wait_until(lambda: (lambda h: h if len(h[0]) == 2 else None)(
+        heatmap(page)), what="both heatmaps")
+    en, he = maps["English"], maps["Hebrew"]
+    assert len(en) == len(he) == 41
+    assert [en[str(k)][2] for k in (11, 21, 24, 27, 30)] == ["Q", "A", "F", "J", ";"], en
+    assert en["24"] == [0, "#feedde", "F", 30], en["24"]
+    assert en["27"][0] >= 2 and en["27"][1] in ("#fd8d3c", "#d94701"), en["27"]
+    assert he["21"][0] >= 2 and he["21"][2] == "ש", he["21"]
+    # Keys not typed 20 times: grey.
+    assert {tuple(v[:2]) for k, v in en.items() if k not in ("24", "27")} == {(-1, "#777")}
+    assert weak[0].startswith("J: ") and "typed instead: K" in weak[0], weak
+    assert any(w.startswith("ש: 40 keys/min, 0% errors") for w in weak), weak
+    # After an exercise the heatmap is drawn again, with the exercise's keys counted.
+    finish_practice_exercise(page)
+    page.wait_until(lambda: kept_count(page) == 1, what="the result kept")
+    rec = [r for r in stored_results(page) if r["uid"] not in ("a1", "a2")][0]
+    typed = sum(v[3] for v in en.values())
+    # Text practice file 1 is letters, ";" and spaces: every key on the picture.
+    ours = len(rec["keystrokes"] or "") // 14
+    maps, _ = heatmap(page)
+    assert sum(v[3] for v in maps["English"].values()) == typed + ours, (typed, ours)
 
 
 if __name__ == "__main__":

@@ -618,98 +618,119 @@
     canvas.focus();
   });
 
-  // The keys: the program's own model of a learner's keys (its WebAssembly export
-  // dk_web_key_figures) computes every figure from the stored keys of a language, in
-  // the order typed; the page draws them as the course's keyboard, shaded on the
-  // model's ramp, with the five weakest keys beside it.
-  let keyFigures = new Map();  // language -> the model's figures
+  // The keys: the program's own model of a learner's keys (its WebAssembly exports
+  // dk_web_key_records_buffer and dk_web_key_figures) computes every figure from the
+  // stored keys, in the order the results ended; the page draws them as the course's
+  // keyboard, shaded from strong to weak, with the five weakest keys beside it.
+  let keyFigures = [];  // the model's figures, a language each
   let keysStale = true;  // the stored keys changed since the figures were computed
   function keysChanged() {
     keysStale = true;
     if (!course || typeof course._dk_web_key_figures !== 'function') return;
     keysStale = false;
-    keyFigures = new Map();
+    keyFigures = [];
     const all = stored.concat(unkept).filter((r) => r.keystrokes instanceof Uint8Array &&
-        r.keystrokes.length);
+        r.keystrokes.length && (r.language === 'English' || r.language === 'Hebrew'));
+    if (!all.length) return;
     all.sort((a, b) => (a.ended_at < b.ended_at ? -1 : a.ended_at > b.ended_at ? 1 : 0));
-    for (const lang of ['English', 'Hebrew']) {
-      const mine = all.filter((r) => r.language === lang);
-      if (!mine.length) continue;
-      let n = 0;
-      for (const r of mine) n += r.keystrokes.length;
-      let p = 0;
-      try {
-        p = course._malloc(n);
-        let at = p;
-        for (const r of mine) {
-          course.HEAPU8.set(r.keystrokes, at);
-          at += r.keystrokes.length;
-        }
-        const out = course._dk_web_key_figures(p, n, lang === 'English' ? 1 : 0);
-        keyFigures.set(lang, JSON.parse(course.UTF8ToString(out)));
-      } catch (e) {
-        // No figures for this language: no heatmap.
-      } finally {
-        if (p) course._free(p);
+    let size = 0;
+    for (const r of all) size += 5 + r.keystrokes.length;
+    try {
+      // A record per result: the language, the keys' length (4 bytes, low first), the keys.
+      let at = course._dk_web_key_records_buffer(size);
+      const heap = course.HEAPU8;
+      for (const r of all) {
+        const n = r.keystrokes.length;
+        heap.set([r.language === 'English' ? 1 : 0, n & 255, (n >> 8) & 255, (n >> 16) & 255,
+          (n >>> 24) & 255], at);
+        heap.set(r.keystrokes, at + 5);
+        at += 5 + n;
       }
+      const p = course._dk_web_key_figures(0);
+      const out = course.HEAPU8;
+      let end = p;
+      while (out[end]) end++;
+      const fig = JSON.parse(new TextDecoder().decode(out.subarray(p, end)));
+      keyFigures = Array.isArray(fig.languages) ? fig.languages : [];
+    } catch (e) {
+      keyFigures = [];  // no figures: no heatmap
     }
   }
 
   const esc = (s) => String(s).replace(/[&<>"']/g, (c) => '&#' + c.charCodeAt(0) + ';');
-  // One language's keyboard: the picture's rows of ten, each row two columns right of
-  // the one above, the space bar under them (a column of the screen is CW pixels).
-  function heatmap(lang, fig) {
+  // The model's shades from strong to very weak: pale to deep orange, which readers
+  // with red-green colour blindness tell apart as well as anyone; grey for a key with
+  // too few keys typed to say.
+  const RAMP = ['#feedde', '#fdbe85', '#fd8d3c', '#d94701'];
+  const GREY = '#777';
+  const RAMP_NAMES = ['strong', 'near the limit', 'weak', 'very weak'];
+  // One language's keyboard as the course's picture draws it: rows of ten boxes five
+  // columns wide, each row two columns right of the one above, the space bar from
+  // column 13 to 57 under them (a column of the screen is CW pixels here).
+  function heatmap(lang) {
     const CW = 4, KW = 5 * CW - 2, RH = 17, Y0 = 14;
-    const byKey = new Map((fig.keys || []).map((k) => [k.key, k]));
-    const ramp = fig.ramp || [];
-    const fill = (k) => (!k || !k.enough || !(k.shade in ramp) ? fig.grey : ramp[k.shade]);
+    const byKey = new Map();
+    for (const k of lang.keys) if (k.key >= 1 && k.key <= 41) byKey.set(k.key, k);
+    const fill = (k) => (k && k.enough_data && k.shade in RAMP ? RAMP[k.shade] : GREY);
+    const title = (k) => (k ? '<title>' + esc(k.name + ': ' + (k.enough_data ? describe(k) :
+        k.typed + ' typed, not enough data')) + '</title>' : '');
     const w = 62 * CW;
-    let svg = '<svg class="heatmap" data-language="' + esc(lang) + '" width="' + w +
-        '" height="' + (Y0 + 5 * RH + 16) + '" role="img" aria-label="' + esc(lang) +
-        ' keys, weak to strong"><text x="0" y="10" fill="#aaa">' + esc(lang) + ' keys</text>';
+    const name = lang.language === 'Hebrew' ? 'Hebrew' : 'English';
+    let svg = '<svg class="heatmap" data-language="' + name + '" width="' + w + '" height="' +
+        (Y0 + 5 * RH + 14) + '" role="img" aria-label="' + name + ' keys, strong to weak">' +
+        '<text x="0" y="10" fill="#aaa">' + name + ' keys</text>';
     for (let row = 1; row <= 4; row++) {
       for (let i = 1; i <= 10; i++) {
         const key = (row - 1) * 10 + i;
         const k = byKey.get(key);
         const x = (5 * i + 2 * row - 9) * CW;
         const y = Y0 + (row - 1) * RH;
-        svg += '<g class="key" data-key="' + key + '"><rect x="' + x + '" y="' + y + '" width="' +
-            KW + '" height="' + (RH - 2) + '" fill="' + esc(fill(k)) + '"/>' +
-            '<text x="' + (x + KW / 2) + '" y="' + (y + RH - 5) + '" text-anchor="middle" ' +
-            'fill="#000">' + esc(k ? k.legend : '') + '</text></g>';
+        svg += '<g class="key" data-key="' + key + '" data-shade="' + (k ? k.shade : -1) +
+            '" data-typed="' + (k ? k.typed : 0) + '">' + title(k) + '<rect x="' + x + '" y="' + y + '" width="' + KW + '" height="' +
+            (RH - 2) + '" fill="' + fill(k) + '"/><text x="' + (x + KW / 2) + '" y="' +
+            (y + RH - 5) + '" text-anchor="middle" fill="#000">' + esc(k ? k.name : '') +
+            '</text></g>';
       }
     }
     const sp = byKey.get(41);
-    svg += '<g class="key" data-key="41"><rect x="' + 9 * CW + '" y="' + (Y0 + 4 * RH) +
-        '" width="' + 45 * CW + '" height="' + (RH - 2) + '" fill="' + esc(fill(sp)) + '"/></g>';
-    // The legend: the ramp from strong to weak, and grey.
-    const ly = Y0 + 5 * RH + 2;
-    svg += '<text x="0" y="' + (ly + 9) + '" fill="#aaa">' + esc(fig.strong_label || 'strong') +
-        '</text>';
-    ramp.forEach((c, i) => {
-      svg += '<rect class="ramp" x="' + (40 + i * 12) + '" y="' + ly + '" width="12" height="10" ' +
-          'fill="' + esc(c) + '"/>';
+    svg += '<g class="key" data-key="41" data-shade="' + (sp ? sp.shade : -1) +
+        '" data-typed="' + (sp ? sp.typed : 0) + '">' +
+        title(sp) + '<rect x="' + 9 * CW + '" y="' + (Y0 + 4 * RH) + '" width="' + 45 * CW +
+        '" height="' + (RH - 2) + '" fill="' + fill(sp) + '"/></g>';
+    // The legend: the ramp from strong to very weak, then grey.
+    const ly = Y0 + 5 * RH;
+    svg += '<text x="0" y="' + (ly + 9) + '" fill="#aaa">strong</text>';
+    RAMP.forEach((c, i) => {
+      svg += '<rect class="ramp" x="' + (36 + i * 12) + '" y="' + ly + '" width="12" ' +
+          'height="10" fill="' + c + '"><title>' + RAMP_NAMES[i] + '</title></rect>';
     });
-    const gx = 44 + ramp.length * 12;
-    svg += '<text x="' + gx + '" y="' + (ly + 9) + '" fill="#aaa">' +
-        esc(fig.weak_label || 'weak') + '</text><rect x="' + (gx + 30) + '" y="' + ly +
-        '" width="12" height="10" fill="' + esc(fig.grey) + '"/><text x="' + (gx + 46) + '" y="' +
-        (ly + 9) + '" fill="#aaa">' + esc(fig.grey_label || 'not enough data') + '</text>';
+    svg += '<text x="' + (40 + RAMP.length * 12) + '" y="' + (ly + 9) + '" fill="#aaa">weak' +
+        '</text><rect x="' + (72 + RAMP.length * 12) + '" y="' + ly + '" width="12" ' +
+        'height="10" fill="' + GREY + '"/><text x="' + (88 + RAMP.length * 12) + '" y="' +
+        (ly + 9) + '" fill="#aaa">not enough data</text>';
     return svg + '</svg>';
   }
-  // The five weakest keys, as the model words them.
-  function weakest(fig) {
-    const lines = (fig.weakest || []).slice(0, 5);
-    if (!lines.length) return '';
-    return '<ol class="weakest">' + lines.map((l) => '<li>' + esc(l.text) + '</li>').join('') +
-        '</ol>';
+  // "ש: 84 keys/min, 9% errors, typed instead: ד ג", as the report words a key.
+  function describe(k) {
+    let s = Math.round(k.keys_per_minute) + ' keys/min, ' + Math.round(k.error_rate * 100) +
+        '% errors';
+    if (k.typed_instead && k.typed_instead.length) {
+      s += ', typed instead: ' + k.typed_instead.join(' ');
+    }
+    return s;
+  }
+  function weakest(lang) {
+    const keys = (lang.weakest || []).slice(0, 5).map((i) => lang.keys[i]).filter((k) => k);
+    if (!keys.length) return '<p class="weakest">No weak keys.</p>';
+    return '<div class="weakest"><div>The five weakest keys</div><ol>' + keys.map((k) =>
+      '<li>' + esc(k.name + ': ' + describe(k)) + '</li>').join('') + '</ol></div>';
   }
   function keyPanels() {
     if (keysStale) keysChanged();
     let html = '';
-    for (const [lang, fig] of keyFigures) {
-      if (fig && fig.keys && fig.keys.some((k) => k.typed > 0)) {
-        html += '<div class="keys">' + heatmap(lang, fig) + weakest(fig) + '</div>';
+    for (const lang of keyFigures) {
+      if (lang && Array.isArray(lang.keys) && lang.keys.some((k) => k.typed > 0)) {
+        html += '<div class="keys">' + heatmap(lang) + weakest(lang) + '</div>';
       }
     }
     return html;
