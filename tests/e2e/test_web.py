@@ -659,9 +659,9 @@ def test_two_tabs_finishing_in_the_same_millisecond_both_keep_theirs(page):
                 const [at, code, shift] = arguments;
                 setTimeout(() => {
                   while (Date.now() < at) {}
+                  window.dkFinishedAt = Date.now();
                   document.dispatchEvent(new KeyboardEvent('keydown',
                       {code: code, shiftKey: shift, bubbles: true}));
-                  window.dkFinishedAt = Date.now();
                 }, at - Date.now() - 300);""", at, code, shift)
         times = []
         for h in (first, second):

@@ -467,6 +467,12 @@
   // The rows of a CSV text (quoted fields, "" for a quote, CR LF or LF line ends), or
   // null when a quote is never closed.
   function parseCsv(text) {
+    // No quotes (as a download of keys mostly is): lines and commas only, much faster.
+    if (text.indexOf('"') < 0) {
+      const lines = text.split(/\r\n|\r|\n/);
+      if (lines[lines.length - 1] === '') lines.pop();
+      return lines.map((l) => l.split(','));
+    }
     const rows = [];
     let row = [], field = '', i = 0, quoted = false;
     while (i < text.length) {
