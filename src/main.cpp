@@ -30,34 +30,19 @@ std::string ExecutableDir() {
   return slash == std::string::npos ? std::string{} : p.substr(0, slash);
 }
 
-// Results kept after the screen that shows them has reached the terminal: the
-// learner sees the row at once, and the database's time is spent behind it.
-class ShownFirst : public dk::ResultStore {
- public:
-  ShownFirst(dk::Platform& platform, dk::ResultStore& store) : platform_(platform), store_(store) {}
-  void Record(const dk::Result& result) override {
-    platform_.Delay(0);  // shows the console
-    store_.Record(result);
-  }
-
- private:
-  dk::Platform& platform_;
-  dk::ResultStore& store_;
-};
-
 // Runs the course on `platform` (the front end `name`), keeping its results in
 // the database unless told not to, and gives the terminal or the window back on
-// every way out; the exit code (a stop by a signal raises it again).
+// every way out; the exit code (a stop by a signal raises it again). The drills
+// record each result as soon as it is known, before its row is drawn: a program
+// closed or killed right after the last key keeps it.
 template <class FrontEnd>
 int RunCourse(FrontEnd& platform, const char* name, const dk::CommandLine& cl,
               const std::string& progress_db) {
   dk::InstallPlatform(&platform);
   std::optional<dk::progress::SqliteResultStore> store;
-  std::optional<ShownFirst> shown_first;
   if (cl.record) {
     store.emplace(progress_db);
-    shown_first.emplace(platform, *store);
-    dk::InstallResultStore(&*shown_first, name);
+    dk::InstallResultStore(&*store, name);
   }
   int code = 0;
   try {

@@ -12,6 +12,7 @@
 
 #include "console/cp862.hpp"
 #include "course/helpers.hpp"
+#include "drills/keylog.hpp"
 #include "drills/record.hpp"
 #include "drills/screen.hpp"
 #include "keyboard/diagram.hpp"
@@ -111,16 +112,22 @@ void ShowLegendTarget() {
 
 // Judges the key in CH against the English legend of the target, whatever the
 // language on the screen; the space bar is compared with a blank entry and so is
-// always right.
+// always right. The key is logged with the target's key and English legend (a
+// blank for the space bar's target).
 void JudgeKey() {
   LTR = UpCase(CH);
   if (EXECNUM == 1)
     MAKASNUM = static_cast<Integer>((LINE - 1) * 10 + MAKAS);
   else
     MAKASNUM = XX;
+  const bool space_target = EXECNUM == 1 && LINE == 5;
+  const uint8_t target_key = space_target ? kSpaceKey : static_cast<uint8_t>(MAKASNUM);
+  const uint8_t target_char = space_target ? uint8_t{' '} : LTRVEC[MAKASNUM].At(1);
   if (CH == ' ') MAKASNUM = 42;
   const char typed = static_cast<char>(LTR);
-  if (LTRVEC[MAKASNUM] != std::string_view(&typed, 1)) {
+  const bool right = LTRVEC[MAKASNUM] == std::string_view(&typed, 1);
+  KeyLogJudged(target_key, target_char, LTR, right);
+  if (!right) {
     ERRSND();
     Inc(BAD);
   }
@@ -142,6 +149,7 @@ bool RunTrial() {
     ShowKeyTarget();
   else
     ShowLegendTarget();
+  if (I == 1) KeyLogStart(false);  // the series' first key is timed from its target
   TextColor(14);
   WriteAt(5, 25, kEscHint);
   for (;;) {
@@ -157,8 +165,13 @@ bool RunTrial() {
 }
 
 // The signal and the result of series J; then the prompt for the next series, or
-// after the third the clearing of rows 20 to 23. False when left with Esc.
+// after the third the clearing of rows 20 to 23. False when left with Esc. The
+// result is recorded as soon as it is known, before the signal: a program
+// stopped during the signal keeps it.
 bool EndSeries() {
+  TOTAL = static_cast<double>(kTrials - BAD) / 20.0 * 100.0;
+  PRTOTAL = StrReal(TOTAL, 3, 0);
+  RecordSeriesResult();
   ForTo(X, 1, 4, [] {
     Sound(800);
     Delay(100);
@@ -167,11 +180,8 @@ bool EndSeries() {
   TextColor(4);
   GotoXY(70, 6 + J);
   WriteInt(BAD);
-  TOTAL = static_cast<double>(kTrials - BAD) / 20.0 * 100.0;
-  PRTOTAL = StrReal(TOTAL, 3, 0);
   WriteAt(59, 6 + J, PRTOTAL);
   Write("% ");
-  RecordSeriesResult();
   BAD = 0;
   if (J < kSeries) {
     TextColor(0);

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "drills/keylog.hpp"
 #include "machine/results.hpp"
 #include "varbl.hpp"
 
@@ -31,6 +32,7 @@ void RecordSeriesResult() {
   if (InstalledResultStore() == nullptr) return;
   Result r = DrillResult(Result::Drill::kKeyLocation);
   r.keys = 20;
+  r.keystrokes = KeyLogTake();
   RecordResult(std::move(r));
 }
 
@@ -47,6 +49,7 @@ void RecordExerciseResult() {
   r.keys = NUM;
   r.seconds = ZMAN;
   if (ZMAN > 0) r.rate = 60 * NUM / ZMAN;
+  r.keystrokes = KeyLogTake();
   RecordResult(std::move(r));
 }
 

@@ -12,6 +12,7 @@
 #include "console/cp862.hpp"
 #include "course/helpers.hpp"
 #include "drills/keylocation.hpp"
+#include "drills/keylog.hpp"
 #include "drills/record.hpp"
 #include "drills/screen.hpp"
 #include "keyboard/model.hpp"
@@ -178,20 +179,26 @@ void WrongKey() {
 
 // Judges CH against the character above the pointer. English compares both in
 // upper case; Hebrew first translates the key to the Hebrew character of the same
-// key and compares exactly. Any other language judges nothing.
+// key and compares exactly. Any other language judges nothing. Each judged key
+// is logged with the two characters compared, before its tone.
 void JudgeKey() {
   if (ENGHEB == 1) {
     CH = UpCase(CH);
     STX1 = EXECSTR.View().substr(static_cast<std::size_t>(PTR - 4), 1);
     CHC = UpCase(STX1.At(1));
-    if (CH == CHC)
+    const bool right = CH == CHC;
+    KeyLogJudged(kNoKey, CHC, CH, right);
+    if (right)
       RightKey();
     else
       WrongKey();
   } else if (ENGHEB == 2) {
     CH = UpCase(CH);
     CHL = HebrewOfKey(CH);
-    if (CHL == EXECSTR.At(XX))
+    const uint8_t expected = EXECSTR.At(XX);
+    const bool right = CHL == expected;
+    KeyLogJudged(kNoKey, expected, CHL, right);
+    if (right)
       RightKey();
     else
       WrongKey();
@@ -235,20 +242,22 @@ Integer ExerciseSeconds() {
 }
 
 // Results of exercise J on row LINE+2, the end-of-exercise message and the prompt.
+// The result is recorded as soon as its figures are known, before they are drawn.
 void WriteResults() {
   WHITE();
   TIME = TIME / TMLOOP;
   GetTime(H, M, S, S1);
   C2 = static_cast<Word>(60 * M + S);
   ZMAN = ExerciseSeconds();
-  const int row = LINE + 2;
-  IntAt(75, row, NUM);
-  IntAt(69, row, BAD);
   TOTAL = static_cast<double>(NUM - BAD) / static_cast<double>(NUM) * 100.0;
   // Below -99 the percentage takes four characters: it is written whole (the
   // cell has room up to the grid line), though PRTOTAL keeps only three.
   std::string percent = StrReal(TOTAL, 3, 0);
   PRTOTAL = percent;
+  RecordExerciseResult();
+  const int row = LINE + 2;
+  IntAt(75, row, NUM);
+  IntAt(69, row, BAD);
   WriteAt(61, row, percent);
   Write('%');
   IntAt(55, row, ZMAN);
@@ -263,7 +272,6 @@ void WriteResults() {
   Write(kEndOfExercise);
   TextColor(14);
   WriteAt(7, 23, kNextPrompt);
-  RecordExerciseResult();
 }
 
 }  // namespace
@@ -318,6 +326,7 @@ void PRC3KOT() {
     DrawBox();
     MakeSequence();
     ShowSequence();
+    KeyLogStart(ENGHEB == 2);
     TIME = 0;
     BAD = 0;
     MONET = 0;

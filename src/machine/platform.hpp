@@ -32,6 +32,9 @@ class Platform {
   // Waits ms milliseconds; shows the console first.
   virtual void Delay(int ms) = 0;
   virtual TimeOfDay GetTime() = 0;
+  // Milliseconds on a monotonic clock of any origin: the time between two judged
+  // keys, which a change of the time of day does not touch.
+  virtual int64_t MonotonicMs() = 0;
   // Byte 7 written to the console.
   virtual void Bell() {}
 };

@@ -65,6 +65,7 @@ class PumpedPlatform : public Platform {
   void NoSound() override;
   void Delay(int ms) override;
   TimeOfDay GetTime() override { return LocalTimeOfDay(); }
+  int64_t MonotonicMs() override { return MonotonicNs() / 1000000; }
 
  protected:
   // The pump must outlive every call; a derived class sets it in its constructor.

@@ -1,6 +1,7 @@
 // The results the course shows, handed to a store that keeps them. The course
 // records every finished key-location series and every finished sequence or
-// text-practice exercise here, after its row is on the screen; each front end
+// text-practice exercise here, as soon as it is known, before its row is drawn
+// (a program stopped right after the last key keeps it); each front end
 // installs the store it keeps results in (a database file, the browser's
 // storage), or none, and then nothing is kept. The interface knows nothing of
 // how a store keeps its results.

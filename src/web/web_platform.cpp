@@ -169,6 +169,8 @@ TimeOfDay WebPlatform::GetTime() {
   return tod;
 }
 
+int64_t WebPlatform::MonotonicMs() { return static_cast<int64_t>(emscripten_get_now()); }
+
 void WebPlatform::Bell() { dk_js_bell(); }
 
 }  // namespace dk::web

@@ -31,6 +31,7 @@ class WebPlatform : public Platform {
   void NoSound() override;
   void Delay(int ms) override;
   TimeOfDay GetTime() override;
+  int64_t MonotonicMs() override;
   void Bell() override;
 
   // Puts the bytes of one key press into the PC's key buffer (a key that does not

@@ -77,6 +77,7 @@ class StrokePlatform : public dk::Platform {
   void Sound(int) override {}
   void NoSound() override {}
   void Delay(int ms) override { clock_cs_ += ms / 10; }
+  int64_t MonotonicMs() override { return clock_cs_ * 10; }
   dk::TimeOfDay GetTime() override {
     clock_cs_ += 37;  // the clock moves between readings
     long cs = clock_cs_ % (24L * 360000);

@@ -23,6 +23,7 @@ class NullPlatform : public dk::Platform {
   void NoSound() override {}
   void Delay(int) override {}
   dk::TimeOfDay GetTime() override { return {}; }
+  int64_t MonotonicMs() override { return 0; }
 };
 
 NullPlatform g_platform;

@@ -27,6 +27,8 @@ void ScriptPlatform::Clear() {
   strokes_.clear();
   current_.clear();
   clock_cs = 0;
+  monotonic_ms = 0;
+  monotonic_rest_ns_ = 0;
   delay_ms_total = 0;
   delay_rest_ms_ = 0;
   on_wait = nullptr;
@@ -77,16 +79,25 @@ int64_t ScriptPlatform::WaitKey(int64_t timeout_ns) {
   if (timeout_ns >= 0 && !strokes_.empty() && strokes_.front().wait_ns > timeout_ns) {
     strokes_.front().wait_ns -= timeout_ns;
     waited_ns += timeout_ns;
+    AdvanceMonotonic(timeout_ns);
     return timeout_ns;
   }
   const int64_t waited = NextStroke();
   waited_ns += waited;
+  AdvanceMonotonic(waited);
   return waited;
+}
+
+void ScriptPlatform::AdvanceMonotonic(int64_t ns) {
+  monotonic_rest_ns_ += ns;
+  monotonic_ms += monotonic_rest_ns_ / 1000000;
+  monotonic_rest_ns_ %= 1000000;
 }
 
 void ScriptPlatform::Delay(int ms) {
   events.push_back({ToneEvent::kDelay, ms});
   delay_ms_total += ms;
+  monotonic_ms += ms;
   delay_rest_ms_ += ms;
   clock_cs += delay_rest_ms_ / 10;
   delay_rest_ms_ %= 10;

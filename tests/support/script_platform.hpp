@@ -59,11 +59,15 @@ class ScriptPlatform : public Platform {
   void NoSound() override { events.push_back({ToneEvent::kNoSound, 0}); }
   void Delay(int ms) override;
   TimeOfDay GetTime() override;
+  int64_t MonotonicMs() override { return monotonic_ms; }
   void Bell() override { events.push_back({ToneEvent::kBell, 0}); }
 
   // The clock, in hundredths of a second since midnight.
   void SetTime(int hour, int minute, int second, int hundredths = 0);
   long clock_cs = 0;
+  // The monotonic clock: Delay and the time a WaitKey waited advance it; a test
+  // (an on_wait hook) may set it too.
+  int64_t monotonic_ms = 0;
   long delay_ms_total = 0;
   // Called whenever the program waits for a key with nothing left of the current
   // stroke (at a ReadKey or a WaitKey), before the next stroke is taken.
@@ -90,6 +94,8 @@ class ScriptPlatform : public Platform {
   std::deque<Stroke> strokes_;
   std::deque<uint8_t> current_;
   long delay_rest_ms_ = 0;
+  int64_t monotonic_rest_ns_ = 0;
+  void AdvanceMonotonic(int64_t ns);
   // Takes the next stroke as the current one, recording the screen first (a hook
   // may type it then); returns the stroke's wait.
   int64_t NextStroke();
