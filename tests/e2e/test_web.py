@@ -418,8 +418,9 @@ def test_a_result_is_kept_in_storage_and_shown_under_the_screen(page):
     r = recs[0]
     assert re.fullmatch(r"[0-9a-f]{32}", r.pop("uid")), recs
     keys = r.pop("keystrokes")
-    # Every judged key, seven bytes each (none from drills that record no keys).
-    assert keys is None or len(keys) == 14 * int(row["keys"]), (keys, row)
+    # Every judged key, seven bytes each: all typed right here.
+    assert keys is not None and len(keys) == 14 * int(row["keys"]), (keys, row)
+    assert all(int(keys[i + 8:i + 10], 16) == 1 for i in range(0, len(keys), 14)), keys
     ended = r.pop("ended_at")
     assert re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ", ended), ended
     age = time.time() - calendar.timegm(time.strptime(ended, "%Y-%m-%dT%H:%M:%SZ"))
@@ -865,7 +866,8 @@ def test_the_heatmap_is_drawn_from_the_model_after_an_exercise(page):
     rec = [r for r in stored_results(page) if r["uid"] not in ("a1", "a2")][0]
     typed = sum(v[3] for v in en.values())
     # Text practice file 1 is letters, ";" and spaces: every key on the picture.
-    ours = len(rec["keystrokes"] or "") // 14
+    ours = len(rec["keystrokes"]) // 14
+    assert ours == rec["keys"] > 0, rec
     maps, _ = heatmap(page)
     assert sum(v[3] for v in maps["English"].values()) == typed + ours, (typed, ours)
 

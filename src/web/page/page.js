@@ -672,7 +672,7 @@
   const RAMP_NAMES = ['strong', 'near the limit', 'weak', 'very weak'];
   // One language's keyboard as the course's picture draws it: rows of ten boxes five
   // columns wide, each row two columns right of the one above, the space bar from
-  // column 13 to 57 under them (a column of the screen is CW pixels here).
+  // column 13 to 57 under them (a screen column is CW pixels, from the first box at 4).
   function heatmap(lang) {
     const CW = 4, KW = 5 * CW - 2, RH = 17, Y0 = 14;
     const byKey = new Map();
@@ -680,7 +680,7 @@
     const fill = (k) => (k && k.enough_data && k.shade in RAMP ? RAMP[k.shade] : GREY);
     const title = (k) => (k ? '<title>' + esc(k.name + ': ' + (k.enough_data ? describe(k) :
         k.typed + ' typed, not enough data')) + '</title>' : '');
-    const w = 62 * CW;
+    const w = 57 * CW;
     const name = lang.language === 'Hebrew' ? 'Hebrew' : 'English';
     let svg = '<svg class="heatmap" data-language="' + name + '" width="' + w + '" height="' +
         (Y0 + 5 * RH + 14) + '" role="img" aria-label="' + name + ' keys, strong to weak">' +
@@ -689,7 +689,7 @@
       for (let i = 1; i <= 10; i++) {
         const key = (row - 1) * 10 + i;
         const k = byKey.get(key);
-        const x = (5 * i + 2 * row - 9) * CW;
+        const x = (5 * i + 2 * row - 7) * CW;
         const y = Y0 + (row - 1) * RH;
         svg += '<g class="key" data-key="' + key + '" data-shade="' + (k ? k.shade : -1) +
             '" data-typed="' + (k ? k.typed : 0) + '">' + title(k) + '<rect x="' + x + '" y="' + y + '" width="' + KW + '" height="' +
