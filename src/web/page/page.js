@@ -413,12 +413,13 @@
       }
     })))).then(() => {
       const t1 = performance.now();
-      keysChanged();
-      drawProgress();
       stats.results += recs.length;
       stats.storeMs = t1 - t0;
-      stats.panelMs = performance.now() - t1;
+      stats.storedAt = t1;
       if (channel) channel.postMessage('stored');
+      keysChanged();
+      drawProgress();
+      stats.panelMs = performance.now() - t1;
     });
   }
   window.addEventListener('pagehide', keepResults);
