@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "drills/keylog.hpp"
+#include "drills/sequence.hpp"
 #include "machine/results.hpp"
 #include "varbl.hpp"
 
@@ -38,8 +39,13 @@ void RecordSeriesResult() {
 
 void RecordExerciseResult() {
   if (InstalledResultStore() == nullptr) return;
-  const bool practice = EXECNUM == 3;
-  Result r = DrillResult(practice ? Result::Drill::kTextPractice : Result::Drill::kSequence);
+  // The weak-key drill runs on the sequence drill with sequences of its own.
+  const bool weak_keys = SequencesSupplied();
+  const bool practice = EXECNUM == 3 && !weak_keys;
+  Result r = DrillResult(weak_keys  ? Result::Drill::kWeakKeys
+                         : practice ? Result::Drill::kTextPractice
+                                    : Result::Drill::kSequence);
+  if (weak_keys) r.level = 0;
   if (practice) {
     // Page 414 leaves the number typed ("1" .. "10") in ST3.
     int n = 0;

@@ -8,6 +8,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/cp862.hpp"
 #include "course/helpers.hpp"
@@ -37,6 +38,9 @@ constexpr std::array<std::string_view, 4> kHeadings = {
     "םישקמ  `נשב  כ\"הס)             "_cp,
     " הקדל        (ןוכנ             "_cp,
 };
+
+// Where the sequences come from when not from the kind's own rule.
+SequenceSupplier g_supplier;
 
 // Code page 862 bytes the drill draws.
 constexpr char kPointer = 30;                       // ▲ under the character to type
@@ -98,10 +102,17 @@ void DrawBox() {
   WriteAt(3, LINE + 2, std::string(43, ' '));
 }
 
-// EXECSTR, NUM and XX for the exercise: a random sequence of the kind's keys, or
-// the next practice line (kind 3) without its 42nd character.
+// EXECSTR, NUM and XX for the exercise: the installed supplier's next sequence,
+// else a random sequence of the kind's keys, or the next practice line (kind 3)
+// without its 42nd character.
 void MakeSequence() {
   EXECSTR = "";
+  if (g_supplier.next) {
+    EXECSTR = g_supplier.next();
+    NUM = static_cast<Integer>(EXECSTR.Length());
+    XX = NUM;
+    return;
+  }
   if (EXECNUM == 3) {
     EXECSTR = PracticeLine(ISR);
     NUM = static_cast<Integer>(EXECSTR.Length());
@@ -276,6 +287,10 @@ void WriteResults() {
 
 }  // namespace
 
+void SetSequenceSupplier(SequenceSupplier supplier) { g_supplier = std::move(supplier); }
+
+bool SequencesSupplied() { return static_cast<bool>(g_supplier.next); }
+
 void PRC3KOT() {
   Window(2, 2, 46, 4);
   REDBG();
@@ -285,7 +300,7 @@ void PRC3KOT() {
   WriteAt(2, 2, kBoxTop);
   WriteAt(2, 3, kBoxSide);
   WriteAt(3, 3, EXECNM.View());
-  Write(kTitleText);
+  Write(g_supplier.next ? g_supplier.title_text : kTitleText);
   WriteAt(2, 4, kBoxBottom);
   NORCLR();
   RED();

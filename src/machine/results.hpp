@@ -22,7 +22,7 @@ struct Result {
   Drill drill = Drill::kKeyLocation;
   bool english = false;  // the course language: English, else Hebrew
   // The drill kind (key location 1 to 3, sequence 1 or 2), or the practice file
-  // number (1 to 10) for text practice.
+  // number (1 to 10) for text practice; 0 for the weak-key drill.
   int level = 0;
   // The keyboard row (1 to 4) and hand ('R' or 'L') of a one-half-row drill;
   // 0 for the others.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "progress/report.hpp"
 
@@ -33,6 +34,17 @@ bool Colour() {
   return ::isatty(STDOUT_FILENO) == 1;
 }
 
+// A terminal of 256 colours or more, by what it calls itself.
+bool Colour256() {
+  const char* colorterm = std::getenv("COLORTERM");
+  if (colorterm != nullptr &&
+      (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0))
+    return true;
+  const char* term = std::getenv("TERM");
+  return term != nullptr &&
+         (std::strstr(term, "256color") != nullptr || std::strstr(term, "direct") != nullptr);
+}
+
 long Today() {
   auto now = std::chrono::system_clock::now();
   return std::chrono::floor<std::chrono::days>(now).time_since_epoch().count();
@@ -40,14 +52,22 @@ long Today() {
 
 }  // namespace
 
-int PrintProgress(const std::string& db_path, bool csv) {
+int PrintProgress(const std::string& db_path, const ProgressRequest& request) {
   ReportOptions options;
   options.width = TerminalWidth();
-  options.colour = !csv && Colour();
+  options.colour = !request.csv && Colour();
+  options.colour_256 = options.colour && Colour256();
   options.today = Today();
-  ProgressOutput o = ProgressCommand(db_path, csv, options);
+  options.target_rate = request.target_rate;
+  options.keys = request.keys;
+  bool write_failed = false;
+  options.write = [&](std::string_view piece) {
+    write_failed = std::fwrite(piece.data(), 1, piece.size(), stdout) != piece.size();
+    return !write_failed;
+  };
+  ProgressOutput o = ProgressCommand(db_path, request.csv, options);
   std::fwrite(o.out.data(), 1, o.out.size(), stdout);
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+  if (write_failed || std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::perror("daktilorama: write error");
     return 1;
   }

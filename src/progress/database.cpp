@@ -1,7 +1,9 @@
 #include "progress/database.hpp"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <array>
@@ -231,6 +233,108 @@ bool SetWal(sqlite3* db, int timeout_ms, std::string& error) {
   }
 }
 
+// What is at `path` (a symbolic link followed): true with `st` filled, or with
+// `exists` false when nothing is there; false with the cause when it is nothing
+// a database can be, before SQLite opens it (a FIFO would block it for ever).
+bool UsableFile(const std::string& path, bool& exists, struct stat& st, std::string& error) {
+  exists = false;
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return true;
+    error = std::strerror(errno);
+    return false;
+  }
+  exists = true;
+  if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) != 0) {
+    // A link to nothing: SQLite would make its target, where the link says.
+    error = errno == ENOENT ? "a symbolic link to a file that does not exist"
+                            : std::string(std::strerror(errno));
+    return false;
+  }
+  if (S_ISREG(st.st_mode)) return true;
+  if (S_ISDIR(st.st_mode)) {
+    error = std::strerror(EISDIR);
+  } else {
+    const char* kind = S_ISFIFO(st.st_mode)   ? "a FIFO"
+                       : S_ISSOCK(st.st_mode) ? "a socket"
+                       : S_ISCHR(st.st_mode)  ? "a character device"
+                       : S_ISBLK(st.st_mode)  ? "a block device"
+                                              : "of an unknown kind";
+    error = std::string("not a regular file (") + kind + ")";
+  }
+  return false;
+}
+
+// Whether this process may write `path` (its effective rights, as SQLite has).
+bool Writable(const std::string& path) {
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+std::string FolderOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The log and shared-memory files SQLite keeps beside a database in WAL mode.
+std::string WalPath(const std::string& path) { return path + "-wal"; }
+std::string ShmPath(const std::string& path) { return path + "-shm"; }
+
+// Whether the log beside `path` may hold a committed page: it is there and
+// longer than its header and one frame of the smallest page (a writer that
+// could not write one leaves a shorter log behind).
+bool LogHoldsPages(const std::string& path) {
+  constexpr off_t kHeader = 32, kFrameHeader = 24, kSmallestPage = 512;
+  struct stat st {};
+  return ::lstat(WalPath(path).c_str(), &st) == 0 &&
+         st.st_size >= kHeader + kFrameHeader + kSmallestPage;
+}
+
+// A reader (an earlier version's report) of a database that was read-only left
+// its -wal and -shm with the database's mode; once the database may be written
+// again SQLite still takes the -shm for read-only and refuses every write. The
+// learner's own such files get the database's mode back.
+void RepairLeftovers(const std::string& path, const struct stat& db) {
+  if (!Writable(path)) return;
+  for (const std::string& file : {WalPath(path), ShmPath(path)}) {
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+        Writable(file))
+      continue;
+    ::chmod(file.c_str(), db.st_mode & 0777);
+  }
+}
+
+// A database path as an SQLite URI with the immutable parameter: every byte
+// but the plain ones percent-encoded.
+std::string ImmutableUri(const std::string& path) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string uri = path[0] == '/' ? "file://" : "file:";
+  for (unsigned char c : path) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+        std::string_view("/._-~").find(static_cast<char>(c)) != std::string_view::npos) {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += kDigits[c >> 4];
+      uri += kDigits[c & 0xf];
+    }
+  }
+  return uri + "?immutable=1";
+}
+
+// Whether a log and its index (32 kB, and a few pages) would not fit beside
+// `path`: too little space left in its folder, or a file-size limit below that.
+bool NoRoomForLog(const std::string& path) {
+  constexpr unsigned long long kRoom = 64 * 1024;
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      limit.rlim_cur < kRoom)
+    return true;
+  struct statvfs fs {};
+  if (::statvfs(FolderOf(path).c_str(), &fs) != 0) return false;
+  return static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize < kRoom;
+}
+
 }  // namespace
 
 std::string DefaultDatabasePath() {
@@ -268,7 +372,18 @@ std::string Cause(sqlite3* db) {
 }
 
 int SchemaVersion(sqlite3* db, std::string& error) {
-  return QueryInt(db, "PRAGMA user_version", error);
+  std::string cause;
+  int version = QueryInt(db, "PRAGMA user_version", cause);
+  if (!cause.empty()) {
+    error = cause;
+    return -1;
+  }
+  if (version < 0) {
+    // A version this program never writes: the file is someone else's.
+    error = "not a progress database (its schema version is " + std::to_string(version) + ")";
+    return -1;
+  }
+  return version;
 }
 
 Db OpenForRecording(const std::string& path, const OpenOptions& options, std::string& error) {
@@ -282,8 +397,13 @@ Db OpenForRecording(const std::string& path, const OpenOptions& options, std::st
   // A new file is made here, for the learner alone (SQLite's own would follow
   // the umask), and with the system's reason when it cannot be.
   struct stat st {};
+  bool exists = false;
+  if (!UsableFile(path, exists, st, cause)) {
+    error = path + ": " + cause;
+    return nullptr;
+  }
   bool empty = false;  // a new file, or one never written: no one's data in it
-  if (::stat(path.c_str(), &st) != 0) {
+  if (!exists) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0 && errno != EEXIST) {
       error = path + ": " + std::strerror(errno);
@@ -291,11 +411,9 @@ Db OpenForRecording(const std::string& path, const OpenOptions& options, std::st
     }
     if (fd >= 0) ::close(fd);
     empty = true;
-  } else if (S_ISDIR(st.st_mode)) {
-    error = path + ": " + std::strerror(EISDIR);
-    return nullptr;
   } else {
     empty = st.st_size == 0;
+    RepairLeftovers(path, st);
   }
   sqlite3* raw = nullptr;
   int rc =
@@ -346,15 +464,31 @@ Db OpenForRecording(const std::string& path, const OpenOptions& options, std::st
 Db OpenForReading(const std::string& path, std::string& error) {
   if (LoadSqlite(error) == nullptr) return nullptr;
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    error = path + ": " + std::strerror(EISDIR);
+  bool exists = false;
+  std::string cause;
+  if (!UsableFile(path, exists, st, cause) || !exists) {
+    error = path + ": " + (exists ? cause : std::strerror(ENOENT));
     return nullptr;
   }
+  // A reader leaves nothing behind. A database in WAL mode gets a log and its
+  // index beside it as soon as anyone reads it; opened for writing they go
+  // again at the last close (nothing is written: the report only reads), while
+  // a read-only connection leaves them, with the database's mode. So: with a
+  // log there (a course records, or one ended without its last close) read-only,
+  // to see what the log holds; else, where the file, its folder, the disk and
+  // the file-size limit take a log, opened for writing; else immutable, which makes no file
+  // (without a log no one is recording now, and where no log can be made no one can).
   sqlite3* raw = nullptr;
-  int rc =
-      Sqlite().open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  int rc;
+  if (LogHoldsPages(path)) {
+    rc = Sqlite().open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  } else if (Writable(path) && Writable(FolderOf(path)) && !NoRoomForLog(path)) {
+    rc = Sqlite().open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  } else {
+    rc = Sqlite().open_v2(ImmutableUri(path).c_str(), &raw,
+                          SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+  }
   Db db(raw);
-  std::string cause;
   if (rc != SQLITE_OK) {
     error = path + ": " + Cause(db.get());
     return nullptr;

@@ -18,6 +18,8 @@
 #include "machine/shown.hpp"
 #include "progress/csv.hpp"
 #include "progress/database.hpp"
+#include "progress/key_report.hpp"
+#include "progress/recorded_keys.hpp"
 #include "progress/store.hpp"
 
 namespace dk::progress {
@@ -28,6 +30,7 @@ constexpr int kChartDays = 30;
 constexpr int kWeekDays = 7;
 constexpr int kChartRows = 8;
 constexpr int kAxisWidth = 7;  // "  180 ┤"
+constexpr double kKeysPerWord = 5;
 
 // Eighths of a cell, from empty to full.
 constexpr std::array<std::string_view, 9> kBlocks = {" ", "▁", "▂", "▃", "▄", "▅", "▆", "▇", "█"};
@@ -83,6 +86,12 @@ std::string Cell(const std::optional<double>& v, const char* unit) {
   return std::to_string(Rounded(*v)) + unit;
 }
 
+// A rate in keys per minute as words per minute (a word is five keys).
+std::string WordsCell(const std::optional<double>& v) {
+  if (!v) return "-";
+  return std::to_string(Rounded(*v / kKeysPerWord));
+}
+
 // Right-aligned in `width` columns (ASCII only).
 std::string Right(const std::string& s, int width) {
   int pad = width - static_cast<int>(s.size());
@@ -97,7 +106,8 @@ std::string Left(const std::string& s, int width) {
 int DrillOrder(const std::string& drill) {
   if (drill == "key location") return 0;
   if (drill == "sequence") return 1;
-  return 2;
+  if (drill == "text practice") return 2;
+  return 3;  // weak keys
 }
 
 // A value rounded up to a step that makes a readable top of the scale.
@@ -223,6 +233,19 @@ std::optional<std::string> NoSpace(const std::string& path) {
          " KiB free)";
 }
 
+// Every result's keys from the database at `path`, in the order they ended.
+bool ReadKeys(const std::string& path, std::string& error,
+              const std::function<void(const RecordedKeys&)>& each) {
+  Db db = OpenForReading(path, error);
+  if (db == nullptr) return false;
+  std::string cause;
+  if (!ForEachRecordedKeys(db.get(), each, cause)) {
+    error = path + ": " + cause;
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<long> DayNumber(const std::string& date) {
@@ -306,7 +329,8 @@ bool LoadResults(const std::string& path, std::vector<StoredResult>& results, st
   return true;
 }
 
-std::string FormatReport(const std::vector<StoredResult>& results, const ReportOptions& options) {
+std::string FormatReport(const std::vector<StoredResult>& results, const ReportOptions& options,
+                         const keystats::KeyModel* keys) {
   const Style st{options.colour};
   std::string out;
   if (results.empty()) {
@@ -353,7 +377,8 @@ std::string FormatReport(const std::vector<StoredResult>& results, const ReportO
   out += "\n\n";
 
   // Columns: language 8, drill 13, results 7, then four of rate and four of
-  // success, 25 each with a blank between: 79 in all.
+  // success, 25 each with a blank between: 79 in all. Under a row with rates,
+  // the same in words per minute.
   out += std::string(28, ' ') + Left("   rate (keys per minute)", 25) + "     success (%)\n";
   out += st.Bold();
   out += Left("", 8) + Left("drill", 13) + Right("results", 7);
@@ -377,6 +402,14 @@ std::string FormatReport(const std::vector<StoredResult>& results, const ReportO
            Right(Cell(g.success.latest, "%"), 7) + Right(Cell(week(g.success), "%"), 6);
     out += st.Reset();
     out += "\n";
+    if (g.rate.first) {
+      out += Left("", 8) + Left("in words per minute", 20);
+      out += st.Rate();
+      out += Right(WordsCell(g.rate.first), 6) + Right(WordsCell(g.rate.best), 6) +
+             Right(WordsCell(g.rate.latest), 7) + Right(WordsCell(week(g.rate)), 6);
+      out += st.Reset();
+      out += "\n";
+    }
   }
   out += "\"week\" is the average of the last 7 days, " + DayText(week_start) + " to " +
          DayText(today) + ".\n";
@@ -406,6 +439,7 @@ std::string FormatReport(const std::vector<StoredResult>& results, const ReportO
   if (!any) {
     out += "No practice in the last " + std::to_string(days) + " days (" + DayText(first_day) +
            " to " + DayText(today) + ").\n";
+    if (keys != nullptr) AppendKeySections(out, *keys, options);
     return out;
   }
   out += "Daily averages over the last " + std::to_string(days) + " days, " + DayText(first_day) +
@@ -420,6 +454,7 @@ std::string FormatReport(const std::vector<StoredResult>& results, const ReportO
   int floor10 = static_cast<int>(std::floor(std::max(min_success, 0.0) / 10)) * 10 - 10;
   Chart(out, "Success, % (every drill)", successes, std::clamp(floor10, 0, 80), 100, bar, gap,
         first_day, st.Success(), st);
+  if (keys != nullptr) AppendKeySections(out, *keys, options);
   return out;
 }
 
@@ -459,7 +494,8 @@ ProgressOutput ProgressCommand(const std::string& db_path, bool csv, const Repor
   }
   std::vector<StoredResult> results;
   struct stat st {};
-  if (::stat(db_path.c_str(), &st) != 0) {
+  // Whatever is there, a link to nothing too, is for the database to judge.
+  if (::lstat(db_path.c_str(), &st) != 0) {
     if (errno == ENOENT) {
       if (std::optional<std::string> why = CannotCreate(db_path)) {
         o.err = message("results cannot be recorded: " + *why);
@@ -479,7 +515,42 @@ ProgressOutput ProgressCommand(const std::string& db_path, bool csv, const Repor
       return o;
     }
   }
-  o.out = csv ? FormatCsv(results) : FormatReport(results, options);
+  const bool exists = ::stat(db_path.c_str(), &st) == 0;
+  if (csv && options.keys) {
+    // A line per key, written out in pieces when a writer is given.
+    o.out = KeysCsvHeader();
+    bool writing = true;
+    auto flush = [&](std::size_t above) {
+      if (!options.write || o.out.size() <= above) return;
+      writing = writing && options.write(o.out);
+      o.out.clear();
+    };
+    std::string error;
+    if (exists && !ReadKeys(db_path, error, [&](const RecordedKeys& r) {
+          if (!writing) return;
+          AppendKeysCsvRows(o.out, r);
+          flush(1 << 20);
+        })) {
+      o.out.clear();
+      o.err = message("cannot read the progress database: " + error);
+      o.exit_code = 1;
+      return o;
+    }
+    flush(0);
+  } else if (csv) {
+    o.out = FormatCsv(results);
+  } else {
+    keystats::KeyModel model(options.target_rate);
+    std::string error;
+    if (exists && !ReadKeys(db_path, error, [&](const RecordedKeys& r) {
+          model.Add(r.language == "English", r.keys);
+        })) {
+      o.err = message("cannot read the progress database: " + error);
+      o.exit_code = 1;
+      return o;
+    }
+    o.out = FormatReport(results, options, &model);
+  }
   o.err = note_line;
   // The report says so in its table; the CSV, which a program reads, beside it.
   if (long odd = OutOfRange(results); csv && odd > 0) o.err += message(OutOfRangeNote(odd));

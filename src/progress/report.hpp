@@ -4,9 +4,13 @@
 // result as CSV. Dates are UTC days; today is given, not read from the clock.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "keystats/keystats.hpp"
 
 namespace dk::progress {
 
@@ -43,7 +47,16 @@ bool LoadResults(const std::string& path, std::vector<StoredResult>& results, st
 struct ReportOptions {
   int width = 80;       // the terminal's columns
   bool colour = false;  // ANSI colours and bold
-  long today = 0;       // days since 1970-01-01 (UTC)
+  // With colour: the terminal shows 256 colours, and the keyboard is shaded in
+  // colour; else with a character per key.
+  bool colour_256 = false;
+  long today = 0;                                  // days since 1970-01-01 (UTC)
+  int target_rate = keystats::kDefaultTargetRate;  // keys a minute of a strong key
+  bool keys = false;  // with the CSV: every recorded key instead of every result
+  // When set, the CSV of the keys (which may be some hundred megabytes) is
+  // handed to it in pieces as it is made, not kept in ProgressOutput::out;
+  // false from it stops the writing.
+  std::function<bool(std::string_view)> write;
 };
 
 // Days since 1970-01-01 of 'YYYY-MM-DD...'; nullopt when it does not start so.
@@ -51,7 +64,10 @@ std::optional<long> DayNumber(const std::string& date);
 // 'YYYY-MM-DD' of a day number.
 std::string DayText(long day);
 
-std::string FormatReport(const std::vector<StoredResult>& results, const ReportOptions& options);
+// The report; with `keys`, the keyboard and the weakest keys of each language
+// after it.
+std::string FormatReport(const std::vector<StoredResult>& results, const ReportOptions& options,
+                         const keystats::KeyModel* keys = nullptr);
 std::string FormatCsv(const std::vector<StoredResult>& results);
 
 // What --progress prints: the report or the CSV on standard output, the one-line

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "keystats/keystats.hpp"
+#include "web/key_records.hpp"
 
 namespace {
 
@@ -15,6 +16,8 @@ std::string g_records;
 std::string g_json;
 
 }  // namespace
+
+std::string_view dk::web::PageKeyRecords() { return g_records; }
 
 extern "C" {
 

@@ -1,21 +1,28 @@
 // Daktilorama in the browser: the course on the page's canvas. When the course ends
 // (choice 9) or stops with a run-time error, a last screen says so in Hebrew and
 // English, and any key starts the course again: the page makes a fresh instance of
-// the program, so every variable starts as at a first start.
+// the program, so every variable starts as at a first start. Started with the
+// argument --weak-keys (and --hebrew or --english) it runs the weak-key drill on
+// the keys the page wrote into dk_web_key_records_buffer before main.
 #include <emscripten.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/bidi.hpp"
 #include "console/cp862.hpp"
+#include "drills/weak_keys.hpp"
 #include "keymap/keymap.hpp"
+#include "keystats/keystats.hpp"
 #include "machine/crt.hpp"
 #include "machine/files.hpp"
 #include "machine/results.hpp"
 #include "shell/menus.hpp"
+#include "web/key_records.hpp"
 #include "web/web_platform.hpp"
 #include "web/web_results.hpp"
 
@@ -37,6 +44,34 @@ void WriteCentred(int row, std::string_view cp862) {
   int col = (dk::Console::kCols - static_cast<int>(cp862.size())) / 2 + 1;
   dk::GotoXY(col < 1 ? 1 : col, row);
   dk::Write(cp862);
+}
+
+// The weak-key drill of the page's keys, in the language asked for or else that of
+// the last record (the latest practised); the screen's message when there are too
+// few keys, else empty after the drill.
+std::string RunWeakKeys(int argc, char** argv) {
+  const std::string_view records = dk::web::PageKeyRecords();
+  // The language byte of the last record: the records are walked to it.
+  bool english = false;
+  for (std::size_t at = 0; at + 5 <= records.size();) {
+    english = records[at] == 1;
+    const auto b = [&](std::size_t i) {
+      return static_cast<std::size_t>(static_cast<uint8_t>(records[at + i]));
+    };
+    at += 5 + (b(1) | b(2) << 8 | b(3) << 16 | b(4) << 24);
+  }
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--english") english = true;
+    if (std::string_view(argv[i]) == "--hebrew") english = false;
+  }
+  dk::keystats::KeyModel model;
+  dk::keystats::AddKeyRecords(model, records);  // damaged records: no keys
+  const std::vector<dk::WeakKey> weak = dk::WeakKeysOf(model, english);
+  if (weak.empty())
+    return english ? "Too few English keys recorded: do the key-location and sequence drills first."
+                   : "Too few Hebrew keys recorded: do the key-location and sequence drills first.";
+  dk::RunWeakKeyProgram(weak, english);
+  return {};
 }
 
 void DrawEndScreen(const std::string& stop_message) {
@@ -95,7 +130,7 @@ EMSCRIPTEN_KEEPALIVE const char* dk_web_screen_text() {
 
 }  // extern "C"
 
-int main() {
+int main(int argc, char** argv) {
   ::mkdir(kWorkDir, 0755);
   if (::chdir(kWorkDir) != 0) return 1;
   dk::DataDirs() = {kDataDir};
@@ -105,8 +140,13 @@ int main() {
   dk::web::BrowserResultStore results;
   dk::InstallResultStore(&results, "browser");
   std::string stop_message;
+  bool weak_keys = false;
+  for (int i = 1; i < argc; ++i) weak_keys |= std::string_view(argv[i]) == "--weak-keys";
   try {
-    dk::RunProgram();
+    if (weak_keys)
+      stop_message = RunWeakKeys(argc, argv);
+    else
+      dk::RunProgram();
   } catch (const dk::ProgramStop& stop) {
     stop_message = stop.message;
   }

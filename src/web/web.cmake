@@ -66,8 +66,9 @@ add_library(PkgConfig::FRIBIDI ALIAS dk_fribidi)
 # (the screen's pixels and the PC key table, shared with the window front end).
 add_subdirectory(src)
 
-# BT.DAT and the twenty practice files, copied where the link embeds them as /data.
-set(DK_WEB_DATA_NAMES BT.DAT)
+# BT.DAT, the twenty practice files and the weak-key drill's word lists, copied
+# where the link embeds them as /data.
+set(DK_WEB_DATA_NAMES BT.DAT words.eng.txt words.heb.txt)
 foreach(n RANGE 1 10)
   list(APPEND DK_WEB_DATA_NAMES fl${n}.eng fl${n}.heb)
 endforeach()

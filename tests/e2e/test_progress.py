@@ -2,7 +2,9 @@
 text practice typed off the screen leaves one row in the progress database,
 there while the program still waits at the next prompt, with the figures of the
 results row; --progress and --progress --csv show it. The default place under
-XDG_DATA_HOME is made with mode 0700; --no-progress keeps nothing."""
+XDG_DATA_HOME is made with mode 0700; --no-progress keeps nothing. A run that
+kept a result ends with a line of today's figures on the terminal given back;
+one with --no-progress says nothing."""
 
 import csv
 import io
@@ -90,7 +92,10 @@ def practise_first_line(env, args, xdg, db_to_watch=None):
     s.wait_for(MAIN_MENU_MARK)
     s.send_keys("9")
     assert s.wait_exit() == (0, None)
-    return shown, seen
+    # The pane's lines with the terminal's wrapping undone.
+    pane = s.tmux("capture-pane", "-p", "-J", "-S", "-", "-t", s.target)
+    after = [line for line in pane.splitlines() if line.startswith("Today: ")]
+    return shown, seen, after
 
 
 def test_a_result_is_kept_with_the_figures_shown(env):
@@ -98,7 +103,8 @@ def test_a_result_is_kept_with_the_figures_shown(env):
         return
     tmp = env.temp_dir(with_data=False)
     db = os.path.join(tmp, "kept", "progress.sqlite")
-    shown, seen = practise_first_line(env, ["--progress-db", db], os.path.join(tmp, "xdg"), db)
+    shown, seen, after = practise_first_line(env, ["--progress-db", db],
+                                             os.path.join(tmp, "xdg"), db)
     assert len(seen) == 1, seen
     drill, language, level, keys, errors, success, seconds, rate, front_end = seen[0]
     assert (drill, language, level, front_end) == ("text practice", "English", 1, "terminal"), seen
@@ -107,6 +113,12 @@ def test_a_result_is_kept_with_the_figures_shown(env):
     assert str(seconds) == shown["time"], (seen, shown)
     assert (str(rate) if rate is not None else "-") == shown["rate"], (seen, shown)
     assert not os.path.exists(os.path.join(tmp, "xdg")), "the default place was used too"
+    # The line after the run, on the terminal given back: today's one exercise
+    # and its rate, and where to go next.
+    assert len(after) == 1, after
+    best = ", best %s keys/min" % shown["rate"] if shown["rate"] != "-" else ""
+    assert after[0].startswith("Today: 1 exercise%s; " % best), (after, shown)
+    assert "daktilorama --progress" in after[0] and "daktilorama --weak-keys" in after[0], after
 
     r = subprocess.run([env.exe, "--progress", "--csv", "--progress-db", db],
                        capture_output=True, timeout=10)
@@ -127,12 +139,14 @@ def test_default_place_and_no_progress(env):
     tmp = env.temp_dir(with_data=False)
     xdg = os.path.join(tmp, "xdg")
     db = os.path.join(xdg, "daktilorama", "progress.sqlite")
-    practise_first_line(env, [], xdg)
+    _, _, after = practise_first_line(env, [], xdg)
     assert len(rows_in(db)) == 1
+    assert len(after) == 1 and after[0].startswith("Today: 1 exercise"), after
     assert stat.S_IMODE(os.stat(os.path.dirname(db)).st_mode) == 0o700
     # Nothing is kept with --no-progress.
-    practise_first_line(env, ["--no-progress"], xdg)
+    _, _, after = practise_first_line(env, ["--no-progress"], xdg)
     assert len(rows_in(db)) == 1
+    assert after == [], after  # nothing kept, nothing said
     r = subprocess.run([env.exe, "--progress"], capture_output=True, timeout=10,
                        env=dict(os.environ, XDG_DATA_HOME=xdg))
     assert r.returncode == 0 and b"1 result," in r.stdout, r

@@ -26,7 +26,8 @@ sys.path.insert(0, os.path.join(TOP, "tests", "e2e"))
 import tmuxlib  # noqa: E402
 
 MAIN_MENU_MARK = "Daktilorama"
-DATA_FILES = ["BT.DAT"] + ["fl%d.%s" % (n, lang) for n in range(1, 11) for lang in ("eng", "heb")]
+DATA_FILES = (["BT.DAT"] + ["fl%d.%s" % (n, lang) for n in range(1, 11) for lang in ("eng", "heb")]
+              + ["words.eng.txt", "words.heb.txt"])
 # Every file an installed course has, relative to its prefix.
 EXPECTED = sorted(
     ["bin/daktilorama",

@@ -2,18 +2,24 @@
 // text, the note of a failure and the database's path never write a control
 // character to the terminal; a results table that is not the program's own is
 // refused.
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <string>
 
 #include "progress/csv.hpp"
 #include "progress/report.hpp"
 #include "progress/store.hpp"
+#include "support/system_faults.hpp"
 
 namespace dk {
 namespace {
@@ -139,6 +145,224 @@ TEST_F(ProgressHostileTest, StoredAndOutsideTextNeverReachesTheTerminalRaw) {
   EXPECT_EQ(o.exit_code, 1);
   EXPECT_EQ(FirstControl(o.err), std::string::npos) << o.err;
   EXPECT_NE(o.err.find("a\\x1b]0;owned\\x07b\\x0a/p\\x9b2J.sqlite"), std::string::npos) << o.err;
+}
+
+// -- the files the store and the report are given ------------------------
+
+// The names in `dir`.
+std::set<std::string> Listing(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+  return names;
+}
+
+std::string Names(const std::set<std::string>& names) {
+  std::string s;
+  for (const std::string& n : names) s += (s.empty() ? "" : " ") + n;
+  return "{" + s + "}";
+}
+
+Result AResult(int n) {
+  Result r;
+  r.drill = Result::Drill::kSequence;
+  r.english = true;
+  r.level = 1;
+  r.number = n;
+  r.keys = 30;
+  r.errors = 1;
+  r.success_percent = 96.7;
+  r.seconds = 20;
+  r.rate = 90;
+  r.ended_at = 1773565200 + n;  // 2026-03-15
+  r.front_end = "terminal";
+  return r;
+}
+
+// `n` results kept through the store, which then closes the file.
+std::string Keep(const std::string& db, int n) {
+  progress::SqliteResultStore store(db);
+  for (int i = 1; i <= n; ++i) store.Record(AResult(i));
+  return store.recorded() == n ? "" : "could not keep the fixture's results: " + store.Failure();
+}
+
+// What a case found wrong: "" when `ok`.
+std::string Want(bool ok, const std::string& what) { return ok ? "" : what + "; "; }
+
+progress::ProgressOutput Report(const std::string& db, bool csv = false) {
+  progress::ReportOptions o;
+  o.today = *progress::DayNumber(kToday);
+  return progress::ProgressCommand(db, csv, o);
+}
+
+std::string Shows(const progress::ProgressOutput& o, int exit_code, const std::string& out,
+                  const std::string& err) {
+  return Want(o.exit_code == exit_code,
+              "exit code " + std::to_string(o.exit_code) + " (" + o.err + ")") +
+         Want(o.out.find(out) != std::string::npos, "no '" + out + "' in the report") +
+         Want(err.empty() ? o.err.empty() : o.err.find(err) != std::string::npos,
+              "standard error: " + o.err);
+}
+
+// A store that records one result, and what it said.
+std::string Records(const std::string& db, bool kept, const std::string& cause) {
+  progress::SqliteResultStore store(db);
+  store.Record(AResult(9));
+  return Want(store.recorded() == (kept ? 1 : 0),
+              std::to_string(store.recorded()) + " results recorded") +
+         Want(cause.empty() ? store.Failure().empty()
+                            : store.Failure().find(cause) != std::string::npos,
+              "the store's failure: '" + store.Failure() + "'");
+}
+
+// Each file the database may be, made and then used as an unprivileged user (to
+// whom file modes apply): what the report prints, what the store does, and what
+// is left in the folder. Every case ends within its time (a FIFO once hung the
+// report for ever).
+TEST_F(ProgressHostileTest, StoreAndReportCases) {
+  struct Case {
+    const char* name;
+    std::function<std::string(const fs::path& dir, const std::string& db)> run;
+  };
+  const std::string results = "2 results, 2026-03-15 to 2026-03-15";
+  // Each case's findings in the order they are made (a + b would not say).
+  Case cases[] = {
+      {"a FIFO",
+       [](const fs::path&, const std::string& db) {
+         ::mkfifo(db.c_str(), 0600);
+         const std::string why = db + ": not a regular file (a FIFO)";
+         std::string f = Shows(Report(db), 1, "", "cannot read the progress database: " + why);
+         f += Shows(Report(db, true), 1, "", why);
+         f += Records(db, false, why);
+         return f + Want(fs::is_fifo(db), "the FIFO is gone");
+       }},
+      {"a symbolic link to nothing",
+       [](const fs::path& dir, const std::string& db) {
+         fs::create_symlink(dir / "elsewhere.sqlite", db);
+         const std::string why = db + ": a symbolic link to a file that does not exist";
+         std::string f = Shows(Report(db), 1, "", why);
+         f += Records(db, false, why);
+         return f + Want(!fs::exists(dir / "elsewhere.sqlite"), "the link's target was made");
+       }},
+      {"a symbolic link to a progress database",
+       [&](const fs::path& dir, const std::string& db) {
+         std::string f = Keep((dir / "real.sqlite").string(), 2);
+         fs::create_symlink(dir / "real.sqlite", db);
+         f += Shows(Report(db), 0, results, "");
+         f += Records(db, true, "");
+         return f + Want(fs::is_symlink(db), "the link is gone");
+       }},
+      {"a negative schema version",
+       [](const fs::path&, const std::string& db) {
+         Sql(db, "PRAGMA user_version = -3");
+         const std::string why = db + ": not a progress database (its schema version is -3)";
+         std::string f = Shows(Report(db), 1, "", why);
+         return f + Records(db, false, why);
+       }},
+      {"the report reads and leaves nothing",
+       [&](const fs::path& dir, const std::string& db) {
+         std::string f = Keep(db, 2);
+         f += Shows(Report(db), 0, results, "");
+         f += Shows(Report(db, true), 0, "2026-03-15T09:00:01Z", "");
+         return f + Want(Listing(dir) == std::set<std::string>{"progress.sqlite"},
+                         "left " + Names(Listing(dir)));
+       }},
+      {"the report while a course records",
+       [&](const fs::path& dir, const std::string& db) {
+         std::string f = Keep(db, 2);
+         {
+           progress::SqliteResultStore course(db);
+           course.Record(AResult(3));  // in the log, not yet in the file
+           f += Shows(Report(db), 0, "3 results", "");
+         }
+         return f + Want(Listing(dir) == std::set<std::string>{"progress.sqlite"},
+                         "left " + Names(Listing(dir)));
+       }},
+      {"a read-only database",
+       [&](const fs::path& dir, const std::string& db) {
+         std::string f = Keep(db, 2);
+         fs::permissions(db, fs::perms::owner_read);
+         f += Shows(Report(db), 0, results, "");
+         f += Want(Listing(dir) == std::set<std::string>{"progress.sqlite"},
+                   "the report left " + Names(Listing(dir)));
+         f += Records(db, false, "attempt to write a readonly database");
+         return f;
+       }},
+      {"a read-only folder, the database writable",
+       [&](const fs::path& dir, const std::string& db) {
+         std::string f = Keep(db, 2);
+         fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+         f += Shows(Report(db), 0, results, "");
+         f += Want(Listing(dir) == std::set<std::string>{"progress.sqlite"},
+                   "left " + Names(Listing(dir)));
+         fs::permissions(dir, fs::perms::owner_all);
+         return f;
+       }},
+      {"a stale read-only -shm from an earlier reader",
+       [&](const fs::path& dir, const std::string& db) {
+         std::string f = Keep(db, 2);
+         // A read-only connection to the read-only file, as an earlier report
+         // made: it leaves -wal and -shm with the file's mode.
+         fs::permissions(db, fs::perms::owner_read);
+         sqlite3* reader = nullptr;
+         sqlite3_open_v2(db.c_str(), &reader, SQLITE_OPEN_READONLY, nullptr);
+         sqlite3_exec(reader, "SELECT count(*) FROM results", nullptr, nullptr, nullptr);
+         sqlite3_close(reader);
+         f += Want(fs::exists(db + "-shm") &&
+                       fs::status(db + "-shm").permissions() == fs::perms::owner_read,
+                   "no read-only -shm to begin with: " + Names(Listing(dir)));
+         fs::permissions(db, fs::perms::owner_read | fs::perms::owner_write);
+         f += Records(db, true, "");
+         return f + Shows(Report(db), 0, "3 results", "");
+       }},
+      {"a file-size limit",
+       [](const fs::path&, const std::string& db) {
+         // As the program has it: the signal ignored, the write fails instead.
+         ::signal(SIGXFSZ, SIG_IGN);
+         rlimit limit{4096, 4096};
+         ::setrlimit(RLIMIT_FSIZE, &limit);
+         std::string f = Records(db, false, "(File too large)");
+         return f + Shows(Report(db), 0, "No results yet", "File too large");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path folder = dir / "case";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const std::string path = (folder / "progress.sqlite").string();
+    EXPECT_EQ(test::RunUnprivileged(folder, 20, [&] { return c.run(folder, path); }), "");
+  }
+}
+
+// A full disk: the results already kept are read (and nothing made beside
+// them), and the report says the next may not be.
+TEST_F(ProgressHostileTest, AFullDiskStillShowsTheResultsKept) {
+  const fs::path tiny = dir / "tiny";
+  const std::string path = (tiny / "progress.sqlite").string();
+  std::string got = test::RunUnprivileged(
+      dir, 20,
+      [&] {
+        std::string f = Keep(path, 2);
+        {
+          std::ofstream fill(tiny / "filler", std::ios::binary);
+          std::string block(4096, 'f');
+          while (fill.write(block.data(), static_cast<std::streamsize>(block.size())) &&
+                 fill.flush()) {
+          }
+        }
+        f += Shows(Report(path), 0, "2 results", "results may not be recorded: ");
+        f += Shows(Report(path), 0, "", "No space left on device");
+        return f + Want(Listing(tiny) == std::set<std::string>{"filler", "progress.sqlite"},
+                        "left " + Names(Listing(tiny)));
+      },
+      [&]() -> std::string {
+        if (!test::MountTinyFileSystem(tiny, 128)) return "skip";
+        if (::geteuid() == 0 && ::chown(tiny.c_str(), test::kNobody, test::kNobody) != 0)
+          return "cannot hand over the tiny file system";
+        return "";
+      });
+  if (got == "skip") GTEST_SKIP() << "no mount namespace for a tiny file system here";
+  EXPECT_EQ(got, "");
 }
 
 // A text field a spreadsheet would take for a formula starts with a ' ; controls

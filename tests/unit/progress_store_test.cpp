@@ -5,10 +5,8 @@
 // the first schema opens and is brought up to date.
 #include <fcntl.h>
 #include <linux/capability.h>
-#include <sched.h>
 #include <signal.h>
 #include <sqlite3.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -35,6 +33,7 @@
 #include "progress/report.hpp"
 #include "progress/store.hpp"
 #include "support/course_fixture.hpp"
+#include "support/system_faults.hpp"
 #include "varbl.hpp"
 
 namespace dk {
@@ -464,29 +463,6 @@ TEST_F(ProgressStoreTest, FailuresLeaveTheScreensAndTheFileAndAreReported) {
   }
 }
 
-// Enters a mount namespace of its own (through a user namespace when not root)
-// and mounts a tmpfs of `kib` KiB at `at`; false when the system allows neither.
-bool MountTinyFileSystem(const fs::path& at, int kib) {
-  const uid_t uid = ::geteuid();
-  const gid_t gid = ::getegid();
-  if (::unshare(CLONE_NEWNS) != 0) {
-    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
-    auto write = [](const char* file, const std::string& text) {
-      std::ofstream f(file);
-      f << text;
-      return static_cast<bool>(f.flush());
-    };
-    write("/proc/self/setgroups", "deny");
-    if (!write("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
-        !write("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
-      return false;
-  }
-  if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
-  fs::create_directories(at);
-  std::string options = "size=" + std::to_string(kib) + "k,mode=0700";
-  return ::mount("tmpfs", at.c_str(), "tmpfs", 0, options.c_str()) == 0;
-}
-
 // A real file system that fills up, in a child process with a mount of its own:
 // the database's folder on a tmpfs with room for a few pages; filled to the last
 // byte before the course starts. The screens stay those of a run without a store,
@@ -503,7 +479,7 @@ TEST_F(ProgressStoreTest, AFullFileSystemLeavesTheScreensAndIsReported) {
     // The child never goes back to the test runner.
     try {
       ::close(pipe_fds[0]);
-      if (!MountTinyFileSystem(tiny, 64)) _exit(77);
+      if (!test::MountTinyFileSystem(tiny, 64)) _exit(77);
       {
         // Fill it: a file as large as it takes.
         std::ofstream fill(tiny / "filler", std::ios::binary);
