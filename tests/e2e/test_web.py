@@ -874,5 +874,53 @@ def test_the_heatmap_is_drawn_from_the_model_after_an_exercise(page):
     assert sum(v[3] for v in maps["English"].values()) == typed + ours, (typed, ours)
 
 
+WEAK_TITLE = "  :םישלח םישקמ"  # "weak keys:", screen order
+HEBREW_LETTERS = "/'קראטוןםפשדגכעיחלךףזסבהנמצתץ."  # keys 11 to 40
+ENGLISH_LETTERS = "QWERTYUIOPASDFGHJKL;ZXCVBNM,./"
+
+
+def cp862(ch):
+    return chr(0x80 + ord(ch) - 0x5D0) if "\u05d0" <= ch <= "\u05ea" else ch
+
+
+def test_the_weak_keys_button_and_address_start_the_weak_key_drill(page):
+    # Too few keys: the last screen says which drills to do first, then the course.
+    page.open("#weak-keys")
+    lines = page.wait_for("Too few Hebrew keys recorded")
+    assert any("key-location and sequence drills first" in l for l in lines), lines
+    page.keys("x")
+    page.wait_screen("main_menu.txt")
+    assert page.js("return location.hash") == ""
+    # Hebrew keys from another browser: ש (on A) slow, the others fast, 25 each.
+    keys = "".join(key_bytes(k, cp862(HEBREW_LETTERS[k - 11]), k,
+                             cp862(HEBREW_LETTERS[k - 11]), True, 1500 if k == 21 else 300)
+                   for k in range(11, 41) for _ in range(25))
+    head = ("uid,drill,language,level,row,side,number,keys,errors,success_percent,seconds,"
+            "rate,ended_at,front_end,keystrokes")
+    path = os.path.join(page.temp_dir(), "hebrew.csv")
+    with open(path, "w", newline="") as fh:
+        fh.write(head + "\r\nh1,sequence,Hebrew,2,,,1,750,0,100,300,150,"
+                 "2026-12-01T10:00:00Z,terminal," + keys + "\r\n")
+    cls, msg = import_csv(page, path)
+    assert cls == "taken", msg
+    page.driver.find_element(By.ID, "weak-drill").click()
+    lines = page.wait_for(WEAK_TITLE)
+    assert page.js("return location.hash") == "#weak-keys"
+    assert cells(lines, 3, 3, 43).endswith("ש" + WEAK_TITLE), cells(lines, 3, 3, 43)
+    lines = wait_pointer(page, 9)
+    seq = box_text(lines, 8)
+    assert all("ש" in run for run in seq.split(" ")), seq
+    # Typed off the screen (Hebrew reads from the right): a 'weak keys' result, kept.
+    by_letter = dict(zip(HEBREW_LETTERS, ENGLISH_LETTERS.lower()))
+    page.keys(*[by_letter.get(c, c) for c in reversed(seq)], pace=0.05)
+    lines = page.wait_for(END_MARK)
+    assert cells(lines, 9, 67, 6).strip() == "0", "\n".join(lines)
+    page.wait_until(lambda: kept_count(page) == 1, what="the weak-key result")
+    rec = [r for r in stored_results(page) if r["drill"] == "weak keys"]
+    assert len(rec) == 1 and rec[0]["language"] == "Hebrew", rec
+    assert rec[0]["keys"] == len(seq) and len(rec[0]["keystrokes"]) == 14 * len(seq), rec
+    assert "weak keys" in panel_text(page), panel_text(page)
+
+
 if __name__ == "__main__":
     weblib.main(globals())

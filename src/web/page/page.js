@@ -104,14 +104,23 @@
     courseOver() {
       course = null;
       soundOff();
+      // After the weak-key drill, the course.
+      if (location.hash === WEAK_KEYS) {
+        history.replaceState(null, '', location.pathname + location.search);
+      }
       setTimeout(start, 0);
     },
   };
 
+  // The address #weak-keys (and the button beside the screen, which goes there) starts
+  // the weak-key drill on the stored keys instead of the course.
+  const WEAK_KEYS = '#weak-keys';
   function start() {
     stats.starts++;
+    const weak = location.hash === WEAK_KEYS;
     const m = {
       dk: hooks,
+      arguments: weak ? ['--weak-keys'] : [],
       print() {},
       printErr(text) {
         console.warn(text);
@@ -122,6 +131,7 @@
         m.FS.mkdir(WORK_DIR);
         for (const [name, bytes] of ownFiles) m.FS.writeFile(WORK_DIR + '/' + name, bytes);
         for (const f of window.dkBeforeStart || []) f(m.FS);
+        if (weak) writeKeyRecords(m);
         course = m;
         if (keysStale) drawProgress();
       },
@@ -631,28 +641,33 @@
   // keyboard, shaded from strong to weak, with the five weakest keys beside it.
   let keyFigures = [];  // the model's figures, a language each
   let keysStale = true;  // the stored keys changed since the figures were computed
+  // Writes every stored key into the program's key-record buffer: a record per result
+  // in the order they ended, the language, the keys' length (4 bytes, low first), the
+  // keys. False when no result has keys.
+  function writeKeyRecords(mod) {
+    const all = stored.concat(unkept).filter((r) => r.keystrokes instanceof Uint8Array &&
+        r.keystrokes.length && (r.language === 'English' || r.language === 'Hebrew'));
+    all.sort((a, b) => (a.ended_at < b.ended_at ? -1 : a.ended_at > b.ended_at ? 1 : 0));
+    let size = 0;
+    for (const r of all) size += 5 + r.keystrokes.length;
+    let at = mod._dk_web_key_records_buffer(size);
+    const heap = mod.HEAPU8;
+    for (const r of all) {
+      const n = r.keystrokes.length;
+      heap.set([r.language === 'English' ? 1 : 0, n & 255, (n >> 8) & 255, (n >> 16) & 255,
+        (n >>> 24) & 255], at);
+      heap.set(r.keystrokes, at + 5);
+      at += 5 + n;
+    }
+    return all.length > 0;
+  }
   function keysChanged() {
     keysStale = true;
     if (!course || typeof course._dk_web_key_figures !== 'function') return;
     keysStale = false;
     keyFigures = [];
-    const all = stored.concat(unkept).filter((r) => r.keystrokes instanceof Uint8Array &&
-        r.keystrokes.length && (r.language === 'English' || r.language === 'Hebrew'));
-    if (!all.length) return;
-    all.sort((a, b) => (a.ended_at < b.ended_at ? -1 : a.ended_at > b.ended_at ? 1 : 0));
-    let size = 0;
-    for (const r of all) size += 5 + r.keystrokes.length;
     try {
-      // A record per result: the language, the keys' length (4 bytes, low first), the keys.
-      let at = course._dk_web_key_records_buffer(size);
-      const heap = course.HEAPU8;
-      for (const r of all) {
-        const n = r.keystrokes.length;
-        heap.set([r.language === 'English' ? 1 : 0, n & 255, (n >> 8) & 255, (n >> 16) & 255,
-          (n >>> 24) & 255], at);
-        heap.set(r.keystrokes, at + 5);
-        at += 5 + n;
-      }
+      if (!writeKeyRecords(course)) return;
       const p = course._dk_web_key_figures(0);
       const out = course.HEAPU8;
       let end = p;
@@ -865,6 +880,15 @@
     keysChanged();
     drawProgress();
   });
-  start();
+  // The weak-key drill needs the stored keys before it starts.
+  if (location.hash === WEAK_KEYS) ready.then(start);
+  else start();
+  window.addEventListener('hashchange', () => {
+    if (location.hash === WEAK_KEYS) location.reload();
+  });
+  document.getElementById('weak-drill').addEventListener('click', () => {
+    if (location.hash === WEAK_KEYS) location.reload();
+    else location.hash = WEAK_KEYS;
+  });
   canvas.focus();
 })();
