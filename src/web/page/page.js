@@ -2,7 +2,7 @@
 // hands it the keys, plays its tone, and writes a learner's own practice file into
 // its working folder. The program draws only when something changed and waits for
 // keys and timers without running: this page has no animation loop. Every result
-// the course shows is kept in the browser's local storage and shown under the screen.
+// the course shows is kept in the browser's IndexedDB and shown under the screen.
 'use strict';
 (() => {
   const W = 640;
