@@ -2,10 +2,13 @@
 level 1, PgDn from the chapter's text page to the first drill (the right hand's
 home row), twenty right keys each read off the captured screen by the colour of
 the target's frame, and the results row of the series; then out through the
-prompts to exit 0."""
+prompts to exit 0. A program killed right after the twentieth key has kept the
+series with its keys."""
 
 import os
 import re
+import signal
+import sqlite3
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -108,6 +111,51 @@ def cells(lines, row, col, n):
 
 def trial_number(lines):
     return cells(lines, 3, 3, 3).strip()
+
+
+def highlighted(session):
+    """Whether one frame stands out as the target."""
+    rows = styled_cells(session.tmux("capture-pane", "-p", "-e", "-t", session.target))
+    styles = [cell(rows, c, r)[1] for _, (c, r) in TARGETS]
+    return any(styles.count(st) == 1 for st in styles)
+
+
+def test_killed_right_after_the_last_key_keeps_the_series_and_its_keys(env):
+    """The twentieth key's frame turns back to yellow when the end-of-series
+    signal starts (400 ms before the results row): a SIGKILL at that moment
+    finds the series already kept, with its twenty keys."""
+    tmp = env.temp_dir(with_data=False)
+    db = os.path.join(tmp, "progress.sqlite")
+    with env.session(args=["--progress-db", db]) as s:
+        s.wait_for(MAIN_MENU_MARK)
+        s.send_keys("3")
+        s.wait_for(LANGUAGE_MENU_MARK)
+        s.send_keys("1")
+        s.wait_for("PgDn")
+        s.send_keys("NPage")
+        s.wait_for(TITLE_391)
+        for n in range(1, 21):
+            s.wait_until(lambda ls: trial_number(ls) == str(n), what="trial %d" % n)
+            if n == 20:
+                s.wait_until(lambda ls: highlighted(s), what="the last target")
+            s.send_bytes(b" ")  # the space bar is right for every target
+        s.wait_until(lambda ls: not highlighted(s), what="the last frame back to yellow")
+        s.kill(signal.SIGKILL)
+        s.wait_exit()
+    assert os.path.exists(db), "the series was not kept"
+    con = sqlite3.connect("file:%s?mode=ro" % db, uri=True)
+    try:
+        assert con.execute("PRAGMA integrity_check").fetchone() == ("ok",)
+        rows = con.execute("SELECT r.drill, r.keys, r.errors, length(k.keys) FROM results r"
+                           " JOIN result_keys k ON k.result_id = r.id").fetchall()
+        assert rows == [("key location", 20, 0, 20 * 7)], rows
+        blob = con.execute("SELECT keys FROM result_keys").fetchone()[0]
+    finally:
+        con.close()
+    # Every key: typed the space bar (key 41, a blank), judged right.
+    for k in range(20):
+        key = blob[7 * k:7 * k + 7]
+        assert key[2] == 41 and key[3] == 32 and key[4] == 1, (k, key)
 
 
 def test_twenty_right_keys_score_one_hundred(env):
