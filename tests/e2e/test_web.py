@@ -855,11 +855,11 @@ def test_the_heatmap_is_drawn_from_the_model_after_an_exercise(page):
     en, he = maps["English"], maps["Hebrew"]
     assert len(en) == len(he) == 41
     assert [en[str(k)][2] for k in (11, 21, 24, 27, 30)] == ["Q", "A", "F", "J", ";"], en
-    assert en["24"] == [0, "#feedde", "F", 30], en["24"]
-    assert en["27"][0] >= 2 and en["27"][1] in ("#fd8d3c", "#d94701"), en["27"]
+    assert en["24"] == [0, "#ffffd7", "F", 30], en["24"]
+    assert en["27"][0] >= 2 and en["27"][1] in ("#ffaf5f", "#d75f00"), en["27"]
     assert he["21"][0] >= 2 and he["21"][2] == "ש", he["21"]
     # Keys not typed 20 times: grey.
-    assert {tuple(v[:2]) for k, v in en.items() if k not in ("24", "27")} == {(-1, "#777")}
+    assert {tuple(v[:2]) for k, v in en.items() if k not in ("24", "27")} == {(-1, "#d0d0d0")}
     assert weak[0].startswith("J: ") and "typed instead: K" in weak[0], weak
     assert any(w.startswith("ש: 40 keys/min, 0% errors") for w in weak), weak
     # After an exercise the heatmap is drawn again, with the exercise's keys counted.

@@ -641,6 +641,7 @@
   // keyboard, shaded from strong to weak, with the five weakest keys beside it.
   let keyFigures = [];  // the model's figures, a language each
   let keysStale = true;  // the stored keys changed since the figures were computed
+  let keyTarget = 100;  // the model's target rate, keys per minute
   // Writes every stored key into the program's key-record buffer: a record per result
   // in the order they ended, the language, the keys' length (4 bytes, low first), the
   // keys. False when no result has keys.
@@ -674,33 +675,42 @@
       while (out[end]) end++;
       const fig = JSON.parse(new TextDecoder().decode(out.subarray(p, end)));
       keyFigures = Array.isArray(fig.languages) ? fig.languages : [];
+      keyTarget = fig.target_rate;
     } catch (e) {
       keyFigures = [];  // no figures: no heatmap
     }
   }
 
   const esc = (s) => String(s).replace(/[&<>"']/g, (c) => '&#' + c.charCodeAt(0) + ';');
-  // The model's shades from strong to very weak: pale to deep orange, which readers
-  // with red-green colour blindness tell apart as well as anyone; grey for a key with
-  // too few keys typed to say.
-  const RAMP = ['#feedde', '#fdbe85', '#fd8d3c', '#d94701'];
-  const GREY = '#777';
+  // The model's shades from strong to very weak, in the report's colours (its 256-colour
+  // backgrounds 230, 223, 215 and 166: pale yellow to deep orange, which readers with
+  // red-green colour blindness tell apart as well as anyone), and its light grey (252)
+  // for a key typed too few times to say.
+  const RAMP = ['#ffffd7', '#ffd7af', '#ffaf5f', '#d75f00'];
+  const GREY = '#d0d0d0';
   const RAMP_NAMES = ['strong', 'near the limit', 'weak', 'very weak'];
+  const ENOUGH_KEYS = 20;  // the model's "enough data", for the legend's words
   // One language's keyboard as the course's picture draws it: rows of ten boxes five
   // columns wide, each row two columns right of the one above, the space bar from
   // column 13 to 57 under them (a screen column is CW pixels, from the first box at 4).
   function heatmap(lang) {
-    const CW = 4, KW = 5 * CW - 2, RH = 17, Y0 = 14;
+    const CW = 4, KW = 5 * CW - 2, RH = 11, Y0 = 12;
     const byKey = new Map();
-    for (const k of lang.keys) if (k.key >= 1 && k.key <= 41) byKey.set(k.key, k);
+    let typed = 0, wrong = 0;
+    for (const k of lang.keys) {
+      if (k.key >= 1 && k.key <= 41) byKey.set(k.key, k);
+      typed += k.typed;
+      wrong += k.errors;
+    }
     const fill = (k) => (k && k.enough_data && k.shade in RAMP ? RAMP[k.shade] : GREY);
     const title = (k) => (k ? '<title>' + esc(k.name + ': ' + (k.enough_data ? describe(k) :
-        k.typed + ' typed, not enough data')) + '</title>' : '');
-    const w = 57 * CW;
+        k.typed + ' typed, under ' + ENOUGH_KEYS + ' keys')) + '</title>' : '');
+    const w = 66 * CW;
     const name = lang.language === 'Hebrew' ? 'Hebrew' : 'English';
     let svg = '<svg class="heatmap" data-language="' + name + '" width="' + w + '" height="' +
-        (Y0 + 5 * RH + 14) + '" role="img" aria-label="' + name + ' keys, strong to weak">' +
-        '<text x="0" y="10" fill="#aaa">' + name + ' keys</text>';
+        (Y0 + 5 * RH) + '" role="img" aria-label="' + name + ' keys, strong to weak">' +
+        '<text x="0" y="9" fill="#aaa">' + name + ' keys: ' + typed + (typed === 1 ? ' key' :
+        ' keys') + ' typed, ' + wrong + ' wrong</text>';
     for (let row = 1; row <= 4; row++) {
       for (let i = 1; i <= 10; i++) {
         const key = (row - 1) * 10 + i;
@@ -708,43 +718,47 @@
         const x = (5 * i + 2 * row - 7) * CW;
         const y = Y0 + (row - 1) * RH;
         svg += '<g class="key" data-key="' + key + '" data-shade="' + (k ? k.shade : -1) +
-            '" data-typed="' + (k ? k.typed : 0) + '">' + title(k) + '<rect x="' + x + '" y="' + y + '" width="' + KW + '" height="' +
-            (RH - 2) + '" fill="' + fill(k) + '"/><text x="' + (x + KW / 2) + '" y="' +
-            (y + RH - 5) + '" text-anchor="middle" fill="#000">' + esc(k ? k.name : '') +
-            '</text></g>';
+            '" data-typed="' + (k ? k.typed : 0) + '">' + title(k) + '<rect x="' + x + '" y="' +
+            y + '" width="' + KW + '" height="' + (RH - 2) + '" fill="' + fill(k) + '"/>' +
+            '<text x="' + (x + KW / 2) + '" y="' + (y + RH - 3) + '" text-anchor="middle" ' +
+            'fill="#000">' + esc(k ? k.name : '') + '</text></g>';
       }
     }
     const sp = byKey.get(41);
     svg += '<g class="key" data-key="41" data-shade="' + (sp ? sp.shade : -1) +
-        '" data-typed="' + (sp ? sp.typed : 0) + '">' +
-        title(sp) + '<rect x="' + 9 * CW + '" y="' + (Y0 + 4 * RH) + '" width="' + 45 * CW +
-        '" height="' + (RH - 2) + '" fill="' + fill(sp) + '"/></g>';
-    // The legend: the ramp from strong to very weak, then grey.
-    const ly = Y0 + 5 * RH;
-    svg += '<text x="0" y="' + (ly + 9) + '" fill="#aaa">strong</text>';
-    RAMP.forEach((c, i) => {
-      svg += '<rect class="ramp" x="' + (36 + i * 12) + '" y="' + ly + '" width="12" ' +
-          'height="10" fill="' + c + '"><title>' + RAMP_NAMES[i] + '</title></rect>';
-    });
-    svg += '<text x="' + (40 + RAMP.length * 12) + '" y="' + (ly + 9) + '" fill="#aaa">weak' +
-        '</text><rect x="' + (72 + RAMP.length * 12) + '" y="' + ly + '" width="12" ' +
-        'height="10" fill="' + GREY + '"/><text x="' + (88 + RAMP.length * 12) + '" y="' +
-        (ly + 9) + '" fill="#aaa">not enough data</text>';
+        '" data-typed="' + (sp ? sp.typed : 0) + '">' + title(sp) + '<rect x="' + 9 * CW +
+        '" y="' + (Y0 + 4 * RH) + '" width="' + 45 * CW + '" height="' + (RH - 2) + '" fill="' +
+        fill(sp) + '"/></g>';
     return svg + '</svg>';
+  }
+  // The legend: each shade and its name, then grey.
+  function legend() {
+    const swatch = (c, label) => '<span class="swatch" style="background:' + c + '"></span>' +
+        label;
+    return '<div class="legend">' + RAMP.map((c, i) => swatch(c, RAMP_NAMES[i])).join(' ') +
+        ' ' + swatch(GREY, 'under ' + ENOUGH_KEYS + ' keys') + '</div>';
   }
   // "ש: 84 keys/min, 9% errors, typed instead: ד ג", as the report words a key.
   function describe(k) {
-    let s = Math.round(k.keys_per_minute) + ' keys/min, ' + Math.round(k.error_rate * 100) +
-        '% errors';
+    let s = (k.keys_per_minute > 0 ? Math.round(k.keys_per_minute) : '-') + ' keys/min, ' +
+        Math.round(k.error_rate * 100) + '% errors';
     if (k.typed_instead && k.typed_instead.length) {
       s += ', typed instead: ' + k.typed_instead.join(' ');
     }
     return s;
   }
-  function weakest(lang) {
+  function weakest(lang, target) {
+    const rule = legend() + '<div>Weak: under ' + esc(target) + ' keys/min or over 5% errors, the latest ' +
+        'keys weighing most.</div>';
     const keys = (lang.weakest || []).slice(0, 5).map((i) => lang.keys[i]).filter((k) => k);
-    if (!keys.length) return '<p class="weakest">No weak keys.</p>';
-    return '<div class="weakest"><div>The five weakest keys</div><ol>' + keys.map((k) =>
+    if (!keys.length) {
+      const judged = lang.keys.some((k) => k.enough_data);
+      return '<div class="weakest">' + rule + '<div>' + (judged ? 'No weak keys.' :
+          'No key typed ' + ENOUGH_KEYS + ' times yet.') + '</div></div>';
+    }
+    const weak = lang.keys.filter((k) => k.weak).length;
+    return '<div class="weakest">' + rule + '<div>' + (weak > 5 ? 'The five weakest keys of ' +
+        weak + ':' : 'Weakest keys:') + '</div><ol>' + keys.map((k) =>
       '<li>' + esc(k.name + ': ' + describe(k)) + '</li>').join('') + '</ol></div>';
   }
   function keyPanels() {
@@ -752,7 +766,7 @@
     let html = '';
     for (const lang of keyFigures) {
       if (lang && Array.isArray(lang.keys) && lang.keys.some((k) => k.typed > 0)) {
-        html += '<div class="keys">' + heatmap(lang) + weakest(lang) + '</div>';
+        html += '<div class="keys">' + heatmap(lang) + weakest(lang, keyTarget) + '</div>';
       }
     }
     return html;
