@@ -850,9 +850,16 @@ def test_the_heatmap_is_drawn_from_the_model_after_an_exercise(page):
         fh.write("\r\n".join(lines) + "\r\n")
     cls, msg = import_csv(page, path)
     assert cls == "taken" and "2 results added" in msg, msg
-    maps, weak = page.wait_until(lambda: (lambda h: h if len(h[0]) == 2 else None)(
-        heatmap(page)), what="both heatmaps")
-    en, he = maps["English"], maps["Hebrew"]
+    # One language at a time, the latest practised first; a button shows the other.
+    maps, he_weak = page.wait_until(lambda: (lambda h: h if "Hebrew" in h[0] else None)(
+        heatmap(page)), what="the Hebrew heatmap")
+    assert list(maps) == ["Hebrew"], maps
+    he = maps["Hebrew"]
+    assert any(w.startswith("ש: 40 keys/min, 0% errors") for w in he_weak), he_weak
+    page.driver.find_element(By.CSS_SELECTOR, "#progress .keys-language").click()
+    maps, weak = heatmap(page)
+    assert list(maps) == ["English"], maps
+    en = maps["English"]
     assert len(en) == len(he) == 41
     assert [en[str(k)][2] for k in (11, 21, 24, 27, 30)] == ["Q", "A", "F", "J", ";"], en
     assert en["24"] == [0, "#ffffd7", "F", 30], en["24"]
@@ -861,7 +868,6 @@ def test_the_heatmap_is_drawn_from_the_model_after_an_exercise(page):
     # Keys not typed 20 times: grey.
     assert {tuple(v[:2]) for k, v in en.items() if k not in ("24", "27")} == {(-1, "#d0d0d0")}
     assert weak[0].startswith("J: ") and "typed instead: K" in weak[0], weak
-    assert any(w.startswith("ש: 40 keys/min, 0% errors") for w in weak), weak
     # After an exercise the heatmap is drawn again, with the exercise's keys counted.
     finish_practice_exercise(page)
     page.wait_until(lambda: kept_count(page) == 1, what="the result kept")
@@ -920,6 +926,30 @@ def test_the_weak_keys_button_and_address_start_the_weak_key_drill(page):
     assert len(rec) == 1 and rec[0]["language"] == "Hebrew", rec
     assert rec[0]["keys"] == len(seq) and len(rec[0]["keystrokes"]) == 14 * len(seq), rec
     assert "weak keys" in panel_text(page), panel_text(page)
+
+
+def test_the_page_fits_a_laptop_screen_at_2x_with_keys_of_both_languages(page):
+    page.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+        "width": 1920, "height": 940, "deviceScaleFactor": 1, "mobile": False})
+    page.open()
+    keys = "".join(key_bytes(24, "F", 24, "F", True, 300) for _ in range(30))
+    head = ("uid,drill,language,level,row,side,number,keys,errors,success_percent,seconds,"
+            "rate,ended_at,front_end,keystrokes")
+    path = os.path.join(page.temp_dir(), "both.csv")
+    with open(path, "w", newline="") as fh:
+        fh.write(head + "\r\n" + "".join(
+            "%s,%s,%s,1,,,1,30,0,100,10,180,2026-12-01T10:00:00Z,browser,%s\r\n"
+            % (uid, drill, lang, keys) for uid, lang in (("e1", "English"), ("h1", "Hebrew"))
+            for drill in ("sequence",)))
+    cls, msg = import_csv(page, path)
+    assert cls == "taken", msg
+    page.open()
+    page.wait_until(lambda: page.js("return document.querySelectorAll('svg.heatmap').length"),
+                    what="the heatmap")
+    got = page.js("return [document.getElementById('screen').style.width,"
+                  "document.documentElement.scrollHeight, innerHeight,"
+                  "document.querySelectorAll('#progress .keys-language').length]")
+    assert got == ["1280px", 940, 940, 1], got
 
 
 if __name__ == "__main__":

@@ -693,7 +693,7 @@
   // One language's keyboard as the course's picture draws it: rows of ten boxes five
   // columns wide, each row two columns right of the one above, the space bar from
   // column 13 to 57 under them (a screen column is CW pixels, from the first box at 4).
-  function heatmap(lang) {
+  function heatmap(lang, other) {
     const CW = 4, KW = 5 * CW - 2, RH = 11, Y0 = 12;
     const byKey = new Map();
     let typed = 0, wrong = 0;
@@ -709,8 +709,14 @@
     const name = lang.language === 'Hebrew' ? 'Hebrew' : 'English';
     let svg = '<svg class="heatmap" data-language="' + name + '" width="' + w + '" height="' +
         (Y0 + 5 * RH) + '" role="img" aria-label="' + name + ' keys, strong to weak">' +
-        '<text x="0" y="9" fill="#aaa">' + name + ' keys: ' + typed + (typed === 1 ? ' key' :
-        ' keys') + ' typed, ' + wrong + ' wrong</text>';
+        '<text x="0" y="9" fill="#aaa">' + name + ' keys: ' + typed + ' typed, ' + wrong +
+        ' wrong</text>';
+    // The other language's keys, at a click.
+    if (other) {
+      svg += '<text class="keys-language" data-language="' + other + '" role="button" ' +
+          'tabindex="0" x="' + w + '" y="9" text-anchor="end" fill="#5ff">' + other +
+          ' keys &#8250;</text>';
+    }
     for (let row = 1; row <= 4; row++) {
       for (let i = 1; i <= 10; i++) {
         const key = (row - 1) * 10 + i;
@@ -761,16 +767,34 @@
         weak + ':' : 'Weakest keys:') + '</div><ol>' + keys.map((k) =>
       '<li>' + esc(k.name + ': ' + describe(k)) + '</li>').join('') + '</ol></div>';
   }
+  // One language's keys at a time, so the panel keeps to one row: the language of the
+  // latest result with keys, or the one chosen with the button beside its title.
+  let keysLanguage = null;
   function keyPanels() {
     if (keysStale) keysChanged();
-    let html = '';
-    for (const lang of keyFigures) {
-      if (lang && Array.isArray(lang.keys) && lang.keys.some((k) => k.typed > 0)) {
-        html += '<div class="keys">' + heatmap(lang) + weakest(lang, keyTarget) + '</div>';
+    const langs = keyFigures.filter((l) => l && Array.isArray(l.keys) &&
+        l.keys.some((k) => k.typed > 0));
+    if (!langs.length) return '';
+    let latest = null;
+    for (const r of stored.concat(unkept)) {
+      if (r.keystrokes instanceof Uint8Array && r.keystrokes.length &&
+          (!latest || r.ended_at > latest.ended_at)) {
+        latest = r;
       }
     }
-    return html;
+    const lang = langs.find((l) => l.language === keysLanguage) ||
+        langs.find((l) => latest && l.language === latest.language) || langs[0];
+    const other = langs.find((l) => l !== lang);
+    return '<div class="keys">' + heatmap(lang, other && (other.language === 'Hebrew' ?
+        'Hebrew' : 'English')) + weakest(lang, keyTarget) + '</div>';
   }
+  panel.addEventListener('click', (e) => {
+    const b = e.target.closest && e.target.closest('.keys-language');
+    if (!b) return;
+    keysLanguage = b.dataset.language;
+    drawProgress();
+    canvas.focus();
+  });
 
   function num(v) {
     return typeof v === 'number' && isFinite(v) ? v : null;
