@@ -754,8 +754,8 @@
     return s;
   }
   function weakest(lang, target) {
-    const rule = legend() + '<div>Weak: under ' + esc(target) + ' keys/min or over 5% errors, the latest ' +
-        'keys weighing most.</div>';
+    const rule = legend() + '<div>Weak: under ' + esc(target) + ' keys/min or over 5% ' +
+        'errors, the latest keys weighing most.</div>';
     const keys = (lang.weakest || []).slice(0, 5).map((i) => lang.keys[i]).filter((k) => k);
     if (!keys.length) {
       const judged = lang.keys.some((k) => k.enough_data);
