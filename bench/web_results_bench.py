@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """The cost of keeping a result in the browser page, in headless Chromium: for a
-storage already holding 0, 1 000 and 10 000 results, short text-practice exercises
-(a practice file of two-key lines, dropped on the page) are typed, and for the key
-that ends each one it measures the key event to the result row drawn on the canvas,
-the key event to the result stored, the storage write itself (the wrapped
-Storage.setItem) and the progress panel's redraw. The baseline, in the same run, is
-the key event to its frame of the typed keys that end no exercise.
+store already holding 0, 1 000 and 10 000 results without keys (moved from local
+storage), and 3 000 results of 1 000 keys each (a year of keys, imported as CSV),
+short text-practice exercises (a practice file of two-key lines, dropped on the page)
+are typed, and for the key that ends each one it measures the key event to the result
+row drawn on the canvas, the key event to the result stored, the store's own time
+(dkStats.storeMs: the IndexedDB transaction) and the progress panel's redraw (the key
+model over every stored key included). The baseline, in the same run, is the key
+event to its frame of the typed keys that end no exercise.
 
     scripts/web.sh && /usr/bin/python3 bench/web_results_bench.py --site build-web/site
 
@@ -24,17 +26,11 @@ import weblib  # noqa: E402
 
 PROBE = """
 (() => {
-  const c = window.dkBench = {draws: [], keys: [], sets: []};
+  const c = window.dkBench = {draws: [], keys: []};
   const put = CanvasRenderingContext2D.prototype.putImageData;
   CanvasRenderingContext2D.prototype.putImageData = function (...a) {
     put.apply(this, a);
     c.draws.push(performance.now());
-  };
-  const set = Storage.prototype.setItem;
-  Storage.prototype.setItem = function (...a) {
-    const t0 = performance.now();
-    set.apply(this, a);
-    c.sets.push([t0, performance.now() - t0, a[1].length]);
   };
   window.addEventListener('keydown', () => c.keys.push(performance.now()), true);
 })();
@@ -54,11 +50,42 @@ def fixture(n):
                         "front_end": "browser"} for i in range(n)])
 
 
+CSV_HEAD = ("uid,drill,language,level,row,side,number,keys,errors,success_percent,seconds,"
+            "rate,ended_at,front_end,keystrokes")
+
+
+def year_of_keys(path, results=3000, per=1000):
+    """A CSV of the page's with `results` results of `per` English keys each."""
+    day = time.time() - 365 * 86400
+    with open(path, "w", newline="") as f:
+        f.write(CSV_HEAD + "\r\n")
+        for i in range(results):
+            keys = bytearray()
+            for j in range(per):
+                k = 11 + (i * 7 + j * 13) % 30
+                keys += bytes([k, 65, k, 65, 1, 100 + (i + j) % 150, 1])
+            f.write("y%d,sequence,English,1,,,1,%d,0,100,300,200,%s,browser,%s\r\n" % (
+                i, per, time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(day + i * 10000)),
+                keys.hex()))
+
+
 def run(page, stored, out):
+    from selenium.webdriver.common.by import By
     from selenium.webdriver.common.keys import Keys
     page.open()
-    page.js("localStorage.clear(); if (arguments[0]) localStorage.setItem(arguments[1], "
-            "arguments[0]);", fixture(stored) if stored else "", KEY)
+    page.driver.execute_async_script(
+        "localStorage.clear(); const r = indexedDB.deleteDatabase('daktilorama');"
+        "r.onsuccess = r.onerror = arguments[arguments.length - 1];")
+    if stored == "year":
+        page.open()
+        path = os.path.join(page.temp_dir(), "year.csv")
+        year_of_keys(path)
+        page.driver.find_element(By.ID, "csv-in").send_keys(path)
+        page.wait_until(lambda: "added" in page.js(
+            "return document.getElementById('store-msg').textContent"), timeout=300,
+            what="the year imported")
+    elif stored:
+        page.js("localStorage.setItem(arguments[1], arguments[0]);", fixture(stored), KEY)
     page.open()
     page.wait_for("Daktilorama")
     page.js("""
@@ -81,7 +108,7 @@ def run(page, stored, out):
         k0 = page.js("return window.dkBench.keys.length")
         text = page.screen()[row - 2][2:45].strip(" ")
         page.keys(*text, pace=0.08)
-        page.wait_until(lambda: page.js("return window.dkBench.sets.length") > i,
+        page.wait_until(lambda: page.js("return window.dkStats.results") > i,
                         what="the result stored")
         time.sleep(0.1)
         b = page.js("return window.dkBench")
@@ -91,15 +118,13 @@ def run(page, stored, out):
             after = [t for t in b["draws"] if k <= t < nxt]
             if after:
                 out["typed"].append(after[-1] - k)
-        set_at, set_ms, chars = b["sets"][i]
-        row_drawn = max(t for t in b["draws"] if end <= t < set_at)
         stats = page.js("return window.dkStats")
+        row_drawn = max(t for t in b["draws"] if end <= t < stats["storedAt"])
         if i > 0:  # the first result runs the code for the first time
             out["row"].append(row_drawn - end)
-            out["stored"].append(set_at + set_ms - end)
-            out["set"].append(set_ms)
+            out["stored"].append(stats["storedAt"] - end)
+            out["set"].append(stats["storeMs"])
             out["panel"].append(stats["panelMs"])
-        out["chars"] = chars
         page.keys(Keys.ENTER)
 
 
@@ -112,7 +137,7 @@ def main():
     page.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": PROBE})
     results = {}
     try:
-        for n in (0, 1000, 10000):
+        for n in (0, 1000, 10000, "year"):
             out = {"typed": [], "row": [], "stored": [], "set": [], "panel": []}
             run(page, n, out)
             results[n] = out
@@ -123,15 +148,15 @@ def main():
     base = statistics.median(typed)
     print("baseline: a typed key to its frame, median %.2f ms (%d keys)" % (base, len(typed)))
     print()
-    print("| results stored before | stored text, chars | exercise-ending key to row drawn, ms "
-          "| key to result stored, ms | setItem, ms | setItem / baseline | panel redraw, ms |")
-    print("|---:|---:|---:|---:|---:|---:|---:|")
+    print("| results stored before | exercise-ending key to row drawn, ms "
+          "| key to result stored, ms | store, ms | store / baseline | panel redraw, ms |")
+    print("|---|---:|---:|---:|---:|---:|")
     for n, o in results.items():
         med = statistics.median
-        print("| %d | %d | %.2f | %.2f | %.2f | %.1f | %.2f |" % (
-            n, o["chars"], med(o["row"]), med(o["stored"]), med(o["set"]),
+        name = "3000 with 1000 keys each" if n == "year" else str(n)
+        print("| %s | %.2f | %.2f | %.2f | %.1f | %.2f |" % (
+            name, med(o["row"]), med(o["stored"]), med(o["set"]),
             med(o["set"]) / base if base else 0, med(o["panel"])))
-
 
 if __name__ == "__main__":
     main()

@@ -2,16 +2,21 @@
 
 #include <emscripten.h>
 
+#include <string>
 #include <string_view>
+
+#include "machine/keystrokes.hpp"
 
 namespace {
 
 // clang-format off
-// One result as a plain record, the fields of the terminal's database rows. Whatever
-// the page does with it, nothing is thrown back into the program.
+// One result as a plain record, the fields of the terminal's database rows, and its
+// judged keys as EncodeKeyStrokes' bytes (a copy; null when there are none).
+// Whatever the page does with it, nothing is thrown back into the program.
 EM_JS(void, dk_js_result, (const char* drill, int english, int level, int row, int side,
                             int number, int keys, int errors, double success_percent,
-                            int seconds, int rate, double ended_at, const char* front_end), {
+                            int seconds, int rate, double ended_at, const char* front_end,
+                            const char* strokes, int strokes_size), {
   try {
     const hand = side === 82 ? 'R' : side === 76 ? 'L' : null;
     Module.dk.result({
@@ -20,7 +25,8 @@ EM_JS(void, dk_js_result, (const char* drill, int english, int level, int row, i
       success_percent: success_percent, seconds: seconds >= 0 ? seconds : null,
       rate: rate >= 0 ? rate : null,
       ended_at: new Date(ended_at * 1000).toISOString().slice(0, 19) + 'Z',
-      front_end: UTF8ToString(front_end)});
+      front_end: UTF8ToString(front_end),
+      keystrokes: strokes_size > 0 ? HEAPU8.slice(strokes, strokes + strokes_size) : null});
   } catch (e) {
     // No page hook, or a page that failed: the result is not kept.
   }
@@ -33,9 +39,11 @@ namespace dk::web {
 
 void BrowserResultStore::Record(const Result& r) {
   std::string_view drill = DrillName(r.drill);  // a literal: NUL-terminated
+  const std::string strokes = EncodeKeyStrokes(r.keystrokes);
   dk_js_result(drill.data(), r.english ? 1 : 0, r.level, r.row, static_cast<unsigned char>(r.side),
                r.number, r.keys, r.errors, r.success_percent, r.seconds.value_or(-1),
-               r.rate.value_or(-1), static_cast<double>(r.ended_at), r.front_end.c_str());
+               r.rate.value_or(-1), static_cast<double>(r.ended_at), r.front_end.c_str(),
+               strokes.data(), static_cast<int>(strokes.size()));
 }
 
 }  // namespace dk::web

@@ -1,6 +1,6 @@
-// The results store of the browser: each result the course shows is handed to the
-// page (page.js), which appends it to the browser's local storage and redraws the
-// progress panel under the screen. The page defers its work to a task of its own,
+// The results store of the browser: each result the course shows, with its judged
+// keys, is handed to the page (page.js), which adds it to the browser's IndexedDB
+// and redraws the progress panel under the screen. The page defers its work to a task of its own,
 // so the result row is drawn before anything is stored.
 #pragma once
 

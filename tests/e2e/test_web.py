@@ -369,14 +369,9 @@ def test_wrong_files_are_refused_with_a_message(page):
         f.write("abc\r\n")
     cls, msg = load_file(page, other)
     assert cls == "refused" and "notes.txt" in msg and "fl1.eng to fl10.heb" in msg, msg
-    big = os.path.join(d, "fl2.eng")
-    with open(big, "w") as f:
-        f.write(("x" * 40 + "\r\n") * 1700)  # 71400 bytes
-    cls, msg = load_file(page, big)
-    assert cls == "refused" and "over 64 KB" in msg, msg
     # The course's own fl2.eng is still the one read.
     lines = open_text_practice(page, "3", "2")
-    assert "xxxx" not in box_text(lines, 8), box_text(lines, 8)
+    assert "abc" not in box_text(lines, 8), box_text(lines, 8)
     # Another name chosen in the list is taken, whatever the file is called.
     cls, msg = load_file(page, other, as_name="fl4.eng")
     assert cls == "taken" and "fl4.eng" in msg, msg
@@ -395,8 +390,10 @@ def finish_practice_exercise(page):
 
 
 def stored_results(page):
-    text = page.js("return localStorage.getItem(arguments[0])", RESULTS_KEY)
-    return None if text is None else json.loads(text)
+    """The records of the page's IndexedDB (keys in hex), or None when it holds none."""
+    recs = page.driver.execute_async_script(
+        "window.dkStoredResults().then(arguments[arguments.length - 1])")
+    return recs or None
 
 
 def kept_count(page):
@@ -420,6 +417,11 @@ def test_a_result_is_kept_in_storage_and_shown_under_the_screen(page):
     recs = stored_results(page)
     assert len(recs) == 1, recs
     r = recs[0]
+    assert re.fullmatch(r"[0-9a-f]{32}", r.pop("uid")), recs
+    keys = r.pop("keystrokes")
+    # Every judged key, seven bytes each: all typed right here.
+    assert keys is not None and len(keys) == 14 * int(row["keys"]), (keys, row)
+    assert all(int(keys[i + 8:i + 10], 16) == 1 for i in range(0, len(keys), 14)), keys
     ended = r.pop("ended_at")
     assert re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ", ended), ended
     age = time.time() - calendar.timegm(time.strptime(ended, "%Y-%m-%dT%H:%M:%SZ"))
@@ -452,43 +454,51 @@ def test_a_result_is_kept_in_storage_and_shown_under_the_screen(page):
     panel_shows_it()
 
 
-# What is in the way of the storage, set before the result: a storage that refuses
-# every write (full, or private mode), a page with no storage at all, and a stored
-# value that is not a list of results (never written over).
+# What is in the way of the storage, set before the page's scripts run: a store that
+# refuses every result (full), a page with no IndexedDB at all, and an old value in
+# local storage that is not a list of results (left as it is, never written over).
 STORAGE_FAULTS = [
-    ("setItem throws", "Storage.prototype.setItem = function () {"
-     " throw new DOMException('full', 'QuotaExceededError'); };", None),
-    ("no storage", "Object.defineProperty(window, 'localStorage', {get() {"
-     " throw new DOMException('denied', 'SecurityError'); }});", None),
-    ("damaged value", None, "not a list {"),
+    ("add throws", "IDBObjectStore.prototype.add = function () {"
+     " throw new DOMException('full', 'QuotaExceededError'); };", None, "refused to keep"),
+    ("no storage", "Object.defineProperty(window, 'indexedDB', {get() {"
+     " throw new DOMException('denied', 'SecurityError'); }});", None, "not kept"),
+    ("damaged value", "", "not a list {", "left there as they are"),
 ]
 
 
+def notice_text(page):
+    return page.js("const n = document.getElementById('store-notice');"
+                   "return n.hidden ? '' : n.textContent")
+
+
 def test_storage_that_fails_leaves_the_course_as_it_is(page):
-    page.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source":
-                                "window.dkErrors = []; window.addEventListener('error',"
-                                " (e) => window.dkErrors.push(String(e.message)));"})
-    for name, script, stored in STORAGE_FAULTS:
+    for name, script, old, says in STORAGE_FAULTS:
+        spy = page.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source":
+                                          "window.dkErrors = []; window.addEventListener("
+                                          "'error', (e) => window.dkErrors.push(String("
+                                          "e.message))); if (location.search === '?fault') {"
+                                          + script + "}"})
         page.open()
         page.js("localStorage.clear()")
-        if stored is not None:
-            page.js("localStorage.setItem(arguments[0], arguments[1])", RESULTS_KEY, stored)
-            page.open()
+        if old is not None:
+            page.js("localStorage.setItem(arguments[0], arguments[1])", RESULTS_KEY, old)
+        page.open("?fault")
         page.wait_screen("main_menu.txt")
-        if script:
-            page.js("window.dkStorage = localStorage;" + script)
-        else:
-            page.js("window.dkStorage = localStorage;")
         lines = finish_practice_exercise(page)
         page.wait_until(lambda: kept_count(page) == 1, what="the result handed on (%s)" % name)
         assert page.screen() == lines, name
         assert page.js("return window.dkErrors") == [], name
-        assert page.js("return window.dkStorage.getItem(arguments[0])", RESULTS_KEY) == stored, \
-            name
+        assert page.js("return localStorage.getItem(arguments[0])", RESULTS_KEY) == old, name
+        # One line under the screen says what is wrong.
+        assert says in notice_text(page), (name, notice_text(page))
+        # A value left aside stops nothing: the result is in the database.
+        if old is not None:
+            assert len(stored_results(page)) == 1, name
         # The course goes on to the second exercise.
         page.keys(Keys.ENTER)
         page.wait_until(lambda: "▲" in cells(page.screen(), 13, 3, 43),
                         what="the second exercise (%s)" % name)
+        page.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", spy)
 
 
 def test_the_page_fits_a_laptop_screen_at_2x_with_every_drill_kept(page):
@@ -780,6 +790,433 @@ def test_the_site_keeps_all_its_files_and_can_be_installed(page):
     page.wait_until(lambda: kept_versions(page), what="the service worker")
     errors = page.driver.execute_cdp_cmd("Page.getInstallabilityErrors", {})
     assert errors.get("installabilityErrors") == [], errors
+
+
+def old_record(n, **kw):
+    """A result as an earlier page kept it in local storage."""
+    r = {"drill": "sequence", "language": "Hebrew", "level": 1, "row": None, "side": None,
+         "number": n, "keys": 40, "errors": n % 3, "success_percent": 100.0 - n % 3 * 2.5,
+         "seconds": 20, "rate": 120, "ended_at": "2026-12-%02dT10:00:00Z" % (n % 28 + 1),
+         "front_end": "browser"}
+    r.update(kw)
+    return r
+
+
+def without_uids(recs):
+    """The records, each as a text without its uid (numbers as floats: JavaScript has
+    no 95.0), in one order."""
+    def same(v):
+        return float(v) if isinstance(v, (int, float)) and not isinstance(v, bool) else v
+    return sorted(json.dumps({k: same(v) for k, v in r.items() if k != "uid"}, sort_keys=True)
+                  for r in recs)
+
+
+def test_results_in_local_storage_are_moved_once_without_loss(page):
+    page.open()
+    # 300 results, two of them alike in every field (both kept), one with a Hebrew
+    # name and quotes where a name would be, one from a key-location series.
+    old = [old_record(n) for n in range(300)]
+    old.append(dict(old[7]))
+    old.append(old_record(1000, front_end='he "שלום", \\ </svg>'))
+    old.append(old_record(1001, drill="key location", row=2, side="R", seconds=None,
+                          rate=None))
+    page.js("localStorage.setItem(arguments[0], arguments[1])", RESULTS_KEY, json.dumps(old))
+    page.open()
+    page.wait_until(lambda: page.js("return localStorage.getItem(arguments[0]) === null",
+                                    RESULTS_KEY), what="local storage emptied")
+    recs = stored_results(page)
+    want = [dict(r, keystrokes=None) for r in old]
+    assert without_uids(recs) == without_uids(want)
+    assert len({r["uid"] for r in recs}) == len(old)
+    assert notice_text(page) == ""
+    rows = page.js("return document.querySelectorAll('#progress tr').length")
+    assert rows == 4, rows  # two header rows, key location and sequence
+    # Moved once: a reload moves nothing again, and the same value put back (as an
+    # older page in another tab might) is not added twice.
+    page.open()
+    page.js("localStorage.setItem(arguments[0], arguments[1])", RESULTS_KEY, json.dumps(old))
+    page.open()
+    page.wait_until(lambda: page.js("return localStorage.getItem(arguments[0]) === null",
+                                    RESULTS_KEY), what="local storage emptied again")
+    assert without_uids(stored_results(page)) == without_uids(want)
+
+
+# Stored local-storage values: lists with blanks in them are parsed (empty: nothing
+# to move); anything that is not a list of records is left as it is, with a notice.
+STORED_VALUES = [
+    ("[ ]", True),
+    ("[\n]", True),
+    ("\t[\r\n  ]\n", True),
+    ('"[\\n]"', False),
+    ("null", False),
+    ("[1, 2]", False),
+    ("{}", False),
+    ("[{}", False),
+]
+
+
+def test_stored_values_are_parsed_and_what_is_not_ours_is_left_aside(page):
+    for value, moved in STORED_VALUES:
+        page.open()
+        page.js("localStorage.setItem(arguments[0], arguments[1])", RESULTS_KEY, value)
+        page.open()
+        page.wait_screen("main_menu.txt")
+        if moved:
+            page.wait_until(lambda: page.js("return localStorage.getItem(arguments[0]) === null",
+                                            RESULTS_KEY), what="%r moved" % value)
+            assert notice_text(page) == "", value
+        else:
+            page.wait_until(lambda: notice_text(page), what="the notice for %r" % value)
+            assert "left there as they are" in notice_text(page), value
+            assert page.js("return localStorage.getItem(arguments[0])", RESULTS_KEY) == value
+        assert stored_results(page) is None, value
+    # With the last value left aside, and with an empty list: results are kept, and
+    # the value aside is still as it was.
+    for value in ("null", "[ ]"):
+        page.open()
+        page.js("localStorage.setItem(arguments[0], arguments[1])", RESULTS_KEY, value)
+        page.driver.execute_async_script(
+            "const r = indexedDB.deleteDatabase('daktilorama');"
+            "r.onsuccess = r.onerror = arguments[arguments.length - 1];")
+        page.open()
+        page.wait_screen("main_menu.txt")
+        finish_practice_exercise(page)
+        page.wait_until(lambda: kept_count(page) == 1, what="the result (%r)" % value)
+        assert len(stored_results(page)) == 1, value
+        left = page.js("return localStorage.getItem(arguments[0])", RESULTS_KEY)
+        assert left == (value if value == "null" else None), (value, left)
+        page.keys(Keys.ENTER)
+        lines = wait_pointer(page, 13, what="the second exercise")
+        type_sequence(page, box_text(lines, 12))
+        page.wait_until(lambda: kept_count(page) == 2, what="the second result (%r)" % value)
+        assert len(stored_results(page)) == 2, value
+
+
+# Key events for the characters of a sequence, as KeyboardEvent codes.
+def key_code(ch):
+    if ch.isalpha():
+        return "Key" + ch.upper(), ch.isupper()
+    if ch.isdigit():
+        return "Digit" + ch, False
+    return {" ": ("Space", False), ",": ("Comma", False), ".": ("Period", False),
+            ";": ("Semicolon", False), "'": ("Quote", False), "/": ("Slash", False),
+            "-": ("Minus", False), "!": ("Digit1", True), "?": ("Slash", True),
+            ":": ("Semicolon", True), '"': ("Quote", True)}[ch]
+
+
+def test_two_tabs_finishing_in_the_same_millisecond_both_keep_theirs(page):
+    first = page.driver.current_window_handle
+    page.driver.switch_to.new_window("window")
+    second = page.driver.current_window_handle
+    for rnd in range(3):
+        lasts = {}
+        for h in (first, second):
+            page.driver.switch_to.window(h)
+            page.open()
+            page.wait_screen("main_menu.txt")
+            lines = open_text_practice(page, "3", "1")
+            seq = box_text(lines, 8)
+            type_sequence(page, seq[:-1])
+            lasts[h] = key_code(seq[-1])
+        # Both last keys at one moment, by the clock the tabs share.
+        at = page.js("return Date.now()") + 3000
+        for h in (first, second):
+            page.driver.switch_to.window(h)
+            code, shift = lasts[h]
+            page.js("""
+                const [at, code, shift] = arguments;
+                setTimeout(() => {
+                  while (Date.now() < at) {}
+                  window.dkFinishedAt = Date.now();
+                  document.dispatchEvent(new KeyboardEvent('keydown',
+                      {code: code, shiftKey: shift, bubbles: true}));
+                }, at - Date.now() - 1200);""", at, code, shift)
+        times = []
+        for h in (first, second):
+            page.driver.switch_to.window(h)
+            page.wait_until(lambda: page.js("return window.dkStats.results") == 1,
+                            what="the result of round %d" % rnd)
+            times.append(page.js("return window.dkFinishedAt"))
+        # The same millisecond, but for the few a loaded machine may hold a tab back.
+        assert all(at <= t <= at + 5 for t in times), (times, at)
+        print("round %d: the last keys at +%d and +%d ms" % (rnd, times[0] - at, times[1] - at))
+        assert len(stored_results(page)) == 2 * (rnd + 1), rnd
+
+
+def test_a_practice_file_over_64_kb_is_read_as_its_first_64_kb(page):
+    page.open()
+    page.wait_for(MAIN_MENU_MARK)
+    d = page.temp_dir()
+    big = os.path.join(d, "fl2.eng")
+    with open(big, "w", newline="") as f:
+        f.write("big file\r\n" + ("x" * 40 + "\r\n") * 1700)  # 71410 bytes
+    cls, msg = load_file(page, big)
+    assert cls == "taken" and "fl2.eng" in msg and "first 64 KB" in msg, msg
+    # The file the program is given is the first 65536 bytes.
+    page.js("window.dkBeforeStart = [(fs) => { window.dkSize ="
+            " fs.stat('/course/fl2.eng').size; }];")
+    page.keys("9")
+    page.wait_for(ENDED_MARK)
+    page.keys("x")
+    page.wait_screen("main_menu.txt")
+    assert page.js("return window.dkSize") == 65536
+    lines = open_text_practice(page, "3", "2")
+    assert box_text(lines, 8) == "big file", box_text(lines, 8)
+    # A file of 64 KB exactly is taken whole, without the words.
+    exact = os.path.join(d, "fl3.eng")
+    with open(exact, "wb") as f:
+        f.write(b"y" * 65536)
+    cls, msg = load_file(page, exact)
+    assert cls == "taken" and "first 64 KB" not in msg, msg
+
+
+def download_csv(page):
+    """Clicks the download button; returns the file's text."""
+    d = page.temp_dir()
+    page.driver.execute_cdp_cmd("Page.setDownloadBehavior", {"behavior": "allow",
+                                                             "downloadPath": d})
+    page.driver.find_element(By.ID, "csv-out").click()
+    path = os.path.join(d, "daktilorama-results.csv")
+    page.wait_until(lambda: os.path.isfile(path) and os.path.getsize(path) > 0,
+                    what="the downloaded file")
+    with open(path, newline="") as f:
+        return f.read()
+
+
+def import_csv(page, path):
+    page.js("document.getElementById('store-msg').textContent = ''")
+    page.driver.find_element(By.ID, "csv-in").send_keys(path)
+    return page.wait_until(lambda: page.js(
+        "const m = document.getElementById('store-msg'); return m.textContent && "
+        "[m.className, m.textContent];"), what="the import message")
+
+
+def test_csv_download_and_import_keep_every_result_once(page):
+    page.open()
+    old = [old_record(n) for n in range(5)]
+    # Text a spreadsheet would run, and a quote and a comma.
+    old[1]["front_end"] = "=cmd|' /C calc'!A0"
+    old[2]["front_end"] = "@SUM(1+1)*cmd"
+    old[3]["front_end"] = '-2+3, "x"'
+    page.js("localStorage.setItem(arguments[0], arguments[1])", RESULTS_KEY, json.dumps(old))
+    page.open()
+    page.wait_screen("main_menu.txt")
+    finish_practice_exercise(page)
+    page.wait_until(lambda: kept_count(page) == 1, what="the result kept")
+    before = stored_results(page)
+    assert len(before) == 6
+    text = download_csv(page)
+    import csv
+    import io
+    rows = list(csv.reader(io.StringIO(text)))
+    assert rows[0][:3] == ["uid", "drill", "language"] and len(rows) == 7, rows
+    fields = [f for row in rows[1:] for f in row]
+    assert not [f for f in fields if f[:1] in ("=", "+", "@", "\t", "\r")
+                or f[:1] == "-" and not re.fullmatch(r"-?[0-9.e+-]+", f)], fields
+    assert "'=cmd|' /C calc'!A0" in fields and "'-2+3, \"x\"" in fields
+    # The same file again: nothing added.
+    d = page.temp_dir()
+    path = os.path.join(d, "results.csv")
+    with open(path, "w", newline="") as f:
+        f.write(text)
+    cls, msg = import_csv(page, path)
+    assert cls == "taken" and "0 results added, 6 already here" in msg, msg
+    assert without_uids(stored_results(page)) == without_uids(before)
+    # Into an empty store (another browser): every result back as it was, keys too.
+    page.driver.execute_async_script(
+        "const r = indexedDB.deleteDatabase('daktilorama');"
+        "r.onsuccess = r.onerror = arguments[arguments.length - 1];")
+    page.open()
+    page.wait_screen("main_menu.txt")
+    assert stored_results(page) is None
+    cls, msg = import_csv(page, path)
+    assert cls == "taken" and "6 results added, 0 already here" in msg, msg
+    after = stored_results(page)
+    assert sorted(json.dumps(r, sort_keys=True) for r in after) == \
+        sorted(json.dumps(r, sort_keys=True) for r in before)
+    assert page.js("return document.querySelectorAll('#progress tr').length") == 4
+
+
+# Files that are not a download of the page: refused, the store as it was.
+FOREIGN_FILES = [
+    ("notes.csv", "a,b,c\r\n1,2,3\r\n"),
+    ("empty.csv", ""),
+    ("report.csv", "language,drill,level,number,keys,errors,success_percent,rate\r\n"
+     "English,sequence,1,1,40,0,100,120\r\n"),
+    ("bad-row.csv", None),  # our header, a row with a rate that is not a number
+    ("unclosed.csv", None),  # our header, a quote never closed
+    ("binary.csv", "\x00\x01\x02PK\x03\x04"),
+]
+
+
+def test_a_file_that_is_not_ours_is_refused_and_nothing_changes(page):
+    page.open()
+    page.js("localStorage.setItem(arguments[0], arguments[1])", RESULTS_KEY,
+            json.dumps([old_record(n) for n in range(3)]))
+    page.open()
+    page.wait_screen("main_menu.txt")
+    before = stored_results(page)
+    good = download_csv(page).split("\r\n")
+    d = page.temp_dir()
+    for name, text in FOREIGN_FILES:
+        if name == "bad-row.csv":
+            row = good[1].split(",")
+            row[11] = "fast"
+            text = "\r\n".join([good[0], good[1].replace("sequence", "sequence"), ",".join(row)])
+            text = text.replace(good[1].split(",")[0], "0" * 32, 1)
+        elif name == "unclosed.csv":
+            text = good[0] + "\r\n" + good[1].replace(",sequence,", ',"sequence,')
+        path = os.path.join(d, name)
+        with open(path, "w", newline="") as f:
+            f.write(text)
+        cls, msg = import_csv(page, path)
+        assert cls == "refused" and name in msg and "not" in msg, (name, msg)
+        assert stored_results(page) == before, name
+
+
+def key_bytes(expected_key, expected, typed_key, typed, right, ms):
+    """One judged key as the program stores it, in hex."""
+    return bytes([expected_key, ord(expected), typed_key, ord(typed), 1 if right else 0,
+                  ms & 255, ms >> 8]).hex()
+
+
+def heatmap(page):
+    """The page's heatmaps: language -> {key number: [shade, fill, legend, typed]}, and
+    the weakest keys' lines."""
+    return page.js("""
+        const out = {};
+        for (const svg of document.querySelectorAll('#progress svg.heatmap')) {
+          const keys = {};
+          for (const g of svg.querySelectorAll('g.key'))
+            keys[g.dataset.key] = [Number(g.dataset.shade), g.querySelector('rect')
+                .getAttribute('fill'), (g.querySelector('text') || {}).textContent || '',
+                Number(g.dataset.typed)];
+          out[svg.dataset.language] = keys;
+        }
+        return [out, Array.from(document.querySelectorAll('#progress .weakest li'),
+                                (li) => li.textContent)];""")
+
+
+def test_the_heatmap_is_drawn_from_the_model_after_an_exercise(page):
+    page.open()
+    page.wait_screen("main_menu.txt")
+    assert heatmap(page) == [{}, []]
+    # Keys from another browser: F fast and right 30 times, J 30 times with 12 wrong
+    # (typed as K), Hebrew ש slow: shaded strong, very weak, weak; J first of the weak.
+    f = "".join(key_bytes(24, "F", 24, "F", True, 300) for _ in range(30))
+    j = "".join(key_bytes(27, "J", 28 if n % 5 < 2 else 27, "K" if n % 5 < 2 else "J",
+                          n % 5 >= 2, 300) for n in range(30))
+    shin = "".join(key_bytes(21, "\x99", 21, "\x99", True, 1500) for _ in range(30))
+    head = ("uid,drill,language,level,row,side,number,keys,errors,success_percent,seconds,"
+            "rate,ended_at,front_end,keystrokes")
+    lines = [head,
+             "a1,sequence,English,1,,,1,60,12,80,20,180,2026-12-01T10:00:00Z,browser," + f + j,
+             "a2,sequence,Hebrew,1,,,1,30,0,100,45,40,2026-12-01T11:00:00Z,browser," + shin]
+    path = os.path.join(page.temp_dir(), "keys.csv")
+    with open(path, "w", newline="") as fh:
+        fh.write("\r\n".join(lines) + "\r\n")
+    cls, msg = import_csv(page, path)
+    assert cls == "taken" and "2 results added" in msg, msg
+    # One language at a time, the latest practised first; a button shows the other.
+    maps, he_weak = page.wait_until(lambda: (lambda h: h if "Hebrew" in h[0] else None)(
+        heatmap(page)), what="the Hebrew heatmap")
+    assert list(maps) == ["Hebrew"], maps
+    he = maps["Hebrew"]
+    assert any(w.startswith("ש: 40 keys/min, 0% errors") for w in he_weak), he_weak
+    page.driver.find_element(By.CSS_SELECTOR, "#progress .keys-language").click()
+    maps, weak = heatmap(page)
+    assert list(maps) == ["English"], maps
+    en = maps["English"]
+    assert len(en) == len(he) == 41
+    assert [en[str(k)][2] for k in (11, 21, 24, 27, 30)] == ["Q", "A", "F", "J", ";"], en
+    assert en["24"] == [0, "#ffffd7", "F", 30], en["24"]
+    assert en["27"][0] >= 2 and en["27"][1] in ("#ffaf5f", "#d75f00"), en["27"]
+    assert he["21"][0] >= 2 and he["21"][2] == "ש", he["21"]
+    # Keys not typed 20 times: grey.
+    assert {tuple(v[:2]) for k, v in en.items() if k not in ("24", "27")} == {(-1, "#d0d0d0")}
+    assert weak[0].startswith("J: ") and "typed instead: K" in weak[0], weak
+    # After an exercise the heatmap is drawn again, with the exercise's keys counted.
+    finish_practice_exercise(page)
+    page.wait_until(lambda: kept_count(page) == 1, what="the result kept")
+    rec = [r for r in stored_results(page) if r["uid"] not in ("a1", "a2")][0]
+    typed = sum(v[3] for v in en.values())
+    # Text practice file 1 is letters, ";" and spaces: every key on the picture.
+    ours = len(rec["keystrokes"]) // 14
+    assert ours == rec["keys"] > 0, rec
+    maps, _ = heatmap(page)
+    assert sum(v[3] for v in maps["English"].values()) == typed + ours, (typed, ours)
+
+
+WEAK_TITLE = "  :םישלח םישקמ"  # "weak keys:", screen order
+HEBREW_LETTERS = "/'קראטוןםפשדגכעיחלךףזסבהנמצתץ."  # keys 11 to 40
+ENGLISH_LETTERS = "QWERTYUIOPASDFGHJKL;ZXCVBNM,./"
+
+
+def cp862(ch):
+    return chr(0x80 + ord(ch) - 0x5D0) if "\u05d0" <= ch <= "\u05ea" else ch
+
+
+def test_the_weak_keys_button_and_address_start_the_weak_key_drill(page):
+    # Too few keys: the last screen says which drills to do first, then the course.
+    page.open("#weak-keys")
+    lines = page.wait_for("Too few Hebrew keys recorded")
+    assert any("key-location and sequence drills first" in l for l in lines), lines
+    page.keys("x")
+    page.wait_screen("main_menu.txt")
+    assert page.js("return location.hash") == ""
+    # Hebrew keys from another browser: ש (on A) slow, the others fast, 25 each.
+    keys = "".join(key_bytes(k, cp862(HEBREW_LETTERS[k - 11]), k,
+                             cp862(HEBREW_LETTERS[k - 11]), True, 1500 if k == 21 else 300)
+                   for k in range(11, 41) for _ in range(25))
+    head = ("uid,drill,language,level,row,side,number,keys,errors,success_percent,seconds,"
+            "rate,ended_at,front_end,keystrokes")
+    path = os.path.join(page.temp_dir(), "hebrew.csv")
+    with open(path, "w", newline="") as fh:
+        fh.write(head + "\r\nh1,sequence,Hebrew,2,,,1,750,0,100,300,150,"
+                 "2026-12-01T10:00:00Z,terminal," + keys + "\r\n")
+    cls, msg = import_csv(page, path)
+    assert cls == "taken", msg
+    page.driver.find_element(By.ID, "weak-drill").click()
+    lines = page.wait_for(WEAK_TITLE)
+    assert page.js("return location.hash") == "#weak-keys"
+    assert cells(lines, 3, 3, 43).endswith("ש" + WEAK_TITLE), cells(lines, 3, 3, 43)
+    lines = wait_pointer(page, 9)
+    seq = box_text(lines, 8)
+    assert all("ש" in run for run in seq.split(" ")), seq
+    # Typed off the screen (Hebrew reads from the right): a 'weak keys' result, kept.
+    by_letter = dict(zip(HEBREW_LETTERS, ENGLISH_LETTERS.lower()))
+    page.keys(*[by_letter.get(c, c) for c in reversed(seq)], pace=0.05)
+    lines = page.wait_for(END_MARK)
+    assert cells(lines, 9, 67, 6).strip() == "0", "\n".join(lines)
+    page.wait_until(lambda: kept_count(page) == 1, what="the weak-key result")
+    rec = [r for r in stored_results(page) if r["drill"] == "weak keys"]
+    assert len(rec) == 1 and rec[0]["language"] == "Hebrew", rec
+    assert rec[0]["keys"] == len(seq) and len(rec[0]["keystrokes"]) == 14 * len(seq), rec
+    assert "weak keys" in panel_text(page), panel_text(page)
+
+
+def test_the_page_fits_a_laptop_screen_at_2x_with_keys_of_both_languages(page):
+    page.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+        "width": 1920, "height": 940, "deviceScaleFactor": 1, "mobile": False})
+    page.open()
+    keys = "".join(key_bytes(24, "F", 24, "F", True, 300) for _ in range(30))
+    head = ("uid,drill,language,level,row,side,number,keys,errors,success_percent,seconds,"
+            "rate,ended_at,front_end,keystrokes")
+    path = os.path.join(page.temp_dir(), "both.csv")
+    with open(path, "w", newline="") as fh:
+        fh.write(head + "\r\n" + "".join(
+            "%s,%s,%s,1,,,1,30,0,100,10,180,2026-12-01T10:00:00Z,browser,%s\r\n"
+            % (uid, drill, lang, keys) for uid, lang in (("e1", "English"), ("h1", "Hebrew"))
+            for drill in ("sequence",)))
+    cls, msg = import_csv(page, path)
+    assert cls == "taken", msg
+    page.open()
+    page.wait_until(lambda: page.js("return document.querySelectorAll('svg.heatmap').length"),
+                    what="the heatmap")
+    got = page.js("return [document.getElementById('screen').style.width,"
+                  "document.documentElement.scrollHeight, innerHeight,"
+                  "document.querySelectorAll('#progress .keys-language').length]")
+    assert got == ["1280px", 940, 940, 1], got
 
 
 if __name__ == "__main__":
