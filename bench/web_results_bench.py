@@ -63,7 +63,10 @@ def year_of_keys(path, results=3000, per=1000):
             keys = bytearray()
             for j in range(per):
                 k = 11 + (i * 7 + j * 13) % 30
-                keys += bytes([k, 65, k, 65, 1, 100 + (i + j) % 150, 1])
+                # 'A' expected and typed right on key k (the program's stored form:
+                # the two characters, then the keys, right and the milliseconds).
+                ms = 356 + (i + j) % 150
+                keys += bytes([65, 65]) + (k | k << 6 | 1 << 12 | ms << 13).to_bytes(3, "little")
             f.write("y%d,sequence,English,1,,,1,%d,0,100,300,200,%s,browser,%s\r\n" % (
                 i, per, time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(day + i * 10000)),
                 keys.hex()))

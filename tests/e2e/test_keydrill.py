@@ -12,6 +12,7 @@ import sqlite3
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import keystrokes  # noqa: E402
 import tmuxlib  # noqa: E402
 
 MAIN_MENU_MARK = "Daktilorama"
@@ -152,15 +153,9 @@ def test_killed_right_after_the_last_key_keeps_the_series_and_its_keys(env):
         blob = con.execute("SELECT keys FROM result_keys").fetchone()[0]
     finally:
         con.close()
-    # Every key: typed the space bar (key 41, a blank), judged right. A key is the
-    # two characters and 24 bits (the expected key, the typed key from bit 6, right
-    # at bit 12, the milliseconds from bit 13), two bytes more after a pause.
-    keys, i = [], 0
-    while i < len(blob):
-        bits = int.from_bytes(blob[i + 2:i + 5], "little")
-        keys.append((blob[i + 1], bits >> 6 & 63, bits >> 12 & 1))
-        i += 7 if bits >> 13 == 2047 else 5
-    assert i == len(blob) and keys == [(32, 41, 1)] * 20, keys
+    # Every key: typed the space bar (key 41, a blank), judged right.
+    keys = [(k[2], k[3], k[4]) for k in keystrokes.decode_keys(blob)]
+    assert keys == [(41, 32, 1)] * 20, keys
 
 
 def test_twenty_right_keys_score_one_hundred(env):

@@ -6,11 +6,11 @@ program with exit code 0. With too few keys recorded it prints one line and ends
 
 import os
 import sqlite3
-import struct
 import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import keystrokes  # noqa: E402
 import tmuxlib  # noqa: E402
 from test_practice import END_MARK, HEBREW_KEYS, box_line, cells, type_in_bursts  # noqa: E402
 
@@ -41,27 +41,9 @@ def cp862(ch):
 
 
 def keystroke(key, ch, ms, right=True):
-    """EncodeKeyStrokes' bytes for one key typed for itself (or wrong): the two
-    characters, then 24 bits of the two keys, right and the milliseconds (a pause of
-    2047 ms or more follows in two bytes)."""
+    """The stored bytes of one key typed for itself (or wrong)."""
     typed_key, typed_ch = (key, cp862(ch)) if right else (0, ord("#"))
-    bits = key | typed_key << 6 | (1 if right else 0) << 12 | min(ms, 2047) << 13
-    out = bytes([cp862(ch), typed_ch]) + bits.to_bytes(3, "little")
-    return out + struct.pack("<H", ms) if ms >= 2047 else out
-
-
-def decode_keys(blob):
-    """The keys of EncodeKeyStrokes' bytes as (expected key, expected character, typed
-    key, typed character, right, ms) tuples."""
-    keys, i = [], 0
-    while i < len(blob):
-        bits = int.from_bytes(blob[i + 2:i + 5], "little")
-        ms, i = bits >> 13, i + 5
-        if ms == 2047:
-            ms, i = struct.unpack("<H", blob[i:i + 2])[0], i + 2
-        keys.append((bits & 63, blob[i - 5 if ms < 2047 else i - 7], bits >> 6 & 63,
-                     blob[i - 4 if ms < 2047 else i - 6], bits >> 12 & 1, ms))
-    return keys
+    return keystrokes.encode_key(key, cp862(ch), typed_key, typed_ch, right, ms)
 
 
 def make_db(path, language, per_key, exercises=1, ended_at="2027-01-01T10:00:00Z"):
@@ -136,7 +118,7 @@ def test_drill_titled_with_the_keys_in_play_records_weak_key_results(env):
                                " result_keys.result_id WHERE drill = 'weak keys'").fetchall()
     finally:
         con.close()
-    strokes = decode_keys(blob)
+    strokes = keystrokes.decode_keys(blob)
     assert len(strokes) == len(seq) and all(k[4] == 1 for k in strokes), strokes
     assert sum(k[0] == SHIN for k in strokes) >= len(seq.split(" ")), strokes
     s.send_keys("Escape")

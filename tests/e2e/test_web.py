@@ -14,6 +14,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import keystrokes  # noqa: E402
 import weblib  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
@@ -419,9 +420,10 @@ def test_a_result_is_kept_in_storage_and_shown_under_the_screen(page):
     r = recs[0]
     assert re.fullmatch(r"[0-9a-f]{32}", r.pop("uid")), recs
     keys = r.pop("keystrokes")
-    # Every judged key, seven bytes each: all typed right here.
-    assert keys is not None and len(keys) == 14 * int(row["keys"]), (keys, row)
-    assert all(int(keys[i + 8:i + 10], 16) == 1 for i in range(0, len(keys), 14)), keys
+    # Every judged key: all typed right here.
+    assert keys is not None, row
+    judged = keystrokes.decode_keys(bytes.fromhex(keys))
+    assert len(judged) == int(row["keys"]) and all(k[4] == 1 for k in judged), (judged, row)
     ended = r.pop("ended_at")
     assert re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ", ended), ended
     age = time.time() - calendar.timegm(time.strptime(ended, "%Y-%m-%dT%H:%M:%SZ"))
@@ -1076,8 +1078,8 @@ def test_a_file_that_is_not_ours_is_refused_and_nothing_changes(page):
 
 def key_bytes(expected_key, expected, typed_key, typed, right, ms):
     """One judged key as the program stores it, in hex."""
-    return bytes([expected_key, ord(expected), typed_key, ord(typed), 1 if right else 0,
-                  ms & 255, ms >> 8]).hex()
+    return keystrokes.encode_key(expected_key, ord(expected), typed_key, ord(typed), right,
+                                 ms).hex()
 
 
 def heatmap(page):
@@ -1141,7 +1143,7 @@ def test_the_heatmap_is_drawn_from_the_model_after_an_exercise(page):
     rec = [r for r in stored_results(page) if r["uid"] not in ("a1", "a2")][0]
     typed = sum(v[3] for v in en.values())
     # Text practice file 1 is letters, ";" and spaces: every key on the picture.
-    ours = len(rec["keystrokes"]) // 14
+    ours = len(keystrokes.decode_keys(bytes.fromhex(rec["keystrokes"])))
     assert ours == rec["keys"] > 0, rec
     maps, _ = heatmap(page)
     assert sum(v[3] for v in maps["English"].values()) == typed + ours, (typed, ours)
@@ -1191,7 +1193,8 @@ def test_the_weak_keys_button_and_address_start_the_weak_key_drill(page):
     page.wait_until(lambda: kept_count(page) == 1, what="the weak-key result")
     rec = [r for r in stored_results(page) if r["drill"] == "weak keys"]
     assert len(rec) == 1 and rec[0]["language"] == "Hebrew", rec
-    assert rec[0]["keys"] == len(seq) and len(rec[0]["keystrokes"]) == 14 * len(seq), rec
+    assert rec[0]["keys"] == len(seq) and \
+        len(keystrokes.decode_keys(bytes.fromhex(rec[0]["keystrokes"]))) == len(seq), rec
     assert "weak keys" in panel_text(page), panel_text(page)
 
 

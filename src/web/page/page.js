@@ -607,7 +607,7 @@
       ended_at: /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$/.test(v.ended_at) &&
           isFinite(Date.parse(v.ended_at)) ? v.ended_at : undefined,
       front_end: v.front_end.length <= 64 ? v.front_end : undefined,
-      keystrokes: v.keystrokes === '' ? null : /^([0-9a-f]{14})+$/.test(v.keystrokes) ?
+      keystrokes: v.keystrokes === '' ? null : /^([0-9a-f]{2}){5,}$/.test(v.keystrokes) ?
           Uint8Array.from(v.keystrokes.match(/../g), (b) => parseInt(b, 16)) : undefined,
     };
     return Object.values(rec).includes(undefined) ? null : rec;
