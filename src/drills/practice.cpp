@@ -1,5 +1,5 @@
-// Page 414, text practice: asks for a practice file number, reads the file of the
-// course language and runs the sequence drill on its lines, one exercise each.
+// Text practice's files: the practice file of the course language that a digit
+// names, read into the practice lines, or the reason it cannot be on row 18.
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -10,21 +10,14 @@
 #include "drills/practice.hpp"
 #include "drills/practice_file.hpp"
 #include "drills/practice_text.hpp"
-#include "drills/sequence.hpp"
-#include "lessons/frame.hpp"
 #include "machine/crt.hpp"
 #include "machine/files.hpp"
-#include "shell/menus.hpp"
 #include "varbl.hpp"
 
 namespace dk {
 
 namespace {
 
-constexpr std::string_view kHeading = "טסכט לוגרית"_cp;  // "text practice"
-constexpr std::string_view kPrompt =
-    "  (0-9):ליגרת רפסמ שקה"_cp;  // "press the exercise number (0-9):"
-constexpr std::string_view kDrillTitle = "       טסכט לוגרית  "_cp;
 // Messages for a practice file that cannot be used, in screen order around the
 // file name: "the file <name> was not found", "cannot read the file <name>".
 constexpr std::string_view kNotFoundLeft = "אצמנ אל "_cp;
@@ -116,42 +109,20 @@ void ReadPracticeLines() {
   Close(SOURCEFILE);
 }
 
-void PAGE414() {
-  ClrScr();
-  BTMENUSCR();
-  TextColor(15);
-  TextBackground(0);
-  GotoXY(30, 10);
-  Write(kHeading);
-  GotoXY(15, 16);
-  Write(kPrompt);
-  for (;;) {
-    do {
-      GotoXY(15, 16);
-      ST1 = std::string(1, static_cast<char>(ReadKey()));
-      GotoXY(15, 16);
-      Write(ST1.View());
-    } while (!(ST1.At(1) >= '0' && ST1.At(1) <= '9'));
-    ST3 = ST1 == "0" ? std::string_view("10") : ST1.View();
-    ST1 = "fl" + std::string(ST3.View()) + (ENGHEB == 1 ? ".eng" : ".heb");
-    Assign(SOURCEFILE, ST1.View());
-    Reset(SOURCEFILE, kPracticeFileBytes);
-    if (IOResult() != 0) {
-      ShowFileError();  // then another number
-      continue;
-    }
-    ReadPracticeLines();
-    if (!NoLinesRead()) break;
-    // A file with no line to type reads as one that cannot be read.
-    ShowFileMessage(std::string(ST1.View()) + std::string(kUnreadableRight));
+bool LoadPracticeFile() {
+  ST3 = ST1 == "0" ? std::string_view("10") : ST1.View();
+  ST1 = "fl" + std::string(ST3.View()) + (ENGHEB == 1 ? ".eng" : ".heb");
+  Assign(SOURCEFILE, ST1.View());
+  Reset(SOURCEFILE, kPracticeFileBytes);
+  if (IOResult() != 0) {
+    ShowFileError();
+    return false;
   }
-  ClrScr();
-  EXECNM = kDrillTitle;
-  ISR = 1;
-  EXECNUM = 3;
-  EXECPROC3();
-  EXECCONT();
-  WRFRM = 0;
+  ReadPracticeLines();
+  if (!NoLinesRead()) return true;
+  // A file with no line to type reads as one that cannot be read.
+  ShowFileMessage(std::string(ST1.View()) + std::string(kUnreadableRight));
+  return false;
 }
 
 }  // namespace dk

@@ -3,7 +3,7 @@
 // a drill and crossing chapters are all just values the prompts leave in PGNM.
 #include <array>
 
-#include "drills/practice.hpp"
+#include "shell/practice_page.hpp"
 #include "shell/drill_pages.hpp"
 #include "shell/exec.hpp"
 #include "shell/text_pages.hpp"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "console/cp862.hpp"
-#include "drills/practice.hpp"
+#include "shell/practice_page.hpp"
 #include "drills/practice_file.hpp"
 #include "machine/files.hpp"
 #include "shell/exec.hpp"

@@ -26,7 +26,7 @@
 #include "console/cp862.hpp"
 #include "course/helpers.hpp"
 #include "drills/keylocation.hpp"
-#include "drills/practice.hpp"
+#include "shell/practice_page.hpp"
 #include "drills/sequence.hpp"
 #include "lessons/frame.hpp"
 #include "machine/results.hpp"
