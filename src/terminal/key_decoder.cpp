@@ -128,14 +128,14 @@ uint8_t AltScanHebrew(int pc) {
 
 }  // namespace
 
-[[gnu::hot]] void KeyDecoder::Feed(std::string_view bytes, int64_t now_ms, std::string& keys) {
+void KeyDecoder::Feed(std::string_view bytes, int64_t now_ms, std::string& keys) {
   if (bytes.empty()) return;
   Tick(now_ms, keys);
   for (char c : bytes) Byte(static_cast<uint8_t>(c), keys);
   last_ms_ = now_ms;
 }
 
-[[gnu::hot]] void KeyDecoder::Tick(int64_t now_ms, std::string& keys) {
+void KeyDecoder::Tick(int64_t now_ms, std::string& keys) {
   if (Pending() && now_ms - last_ms_ >= kEscTimeoutMs) Abandon(keys);
 }
 
@@ -173,7 +173,7 @@ void KeyDecoder::Abandon(std::string& keys) {
   }
 }
 
-[[gnu::hot]] void KeyDecoder::Byte(uint8_t b, std::string& keys) {
+void KeyDecoder::Byte(uint8_t b, std::string& keys) {
   switch (state_) {
     case State::kGround:
       Ground(b, keys);
@@ -284,7 +284,7 @@ void KeyDecoder::Abandon(std::string& keys) {
   }
 }
 
-[[gnu::hot]] void KeyDecoder::Ground(uint8_t b, std::string& keys) {
+void KeyDecoder::Ground(uint8_t b, std::string& keys) {
   if (b < 0x80) {
     switch (b) {
       case key::kEsc:
