@@ -19,9 +19,9 @@ int Forgive(Display* display, XErrorEvent* e) {
 }  // namespace
 
 void ForgiveLateWakeUps() {
-  // Xlib is loaded here, as SDL loads it, not linked: a run in the terminal never
-  // maps it. Loaded here if SDL has not yet; the reference is kept, so the handler
-  // stays.
+  // Loaded with dlopen, as SDL loads it: a start is 1.6 ms of CPU without Xlib
+  // mapped, 2.5 ms with it (gtypist 3.1, typespeed 2.6); bench/peer_bench.py.
+  // Loaded here if SDL has not yet; the reference is kept, so the handler stays.
   static void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
   if (x11 == nullptr) return;
 
