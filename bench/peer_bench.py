@@ -428,19 +428,22 @@ class Course:
     name = "daktilorama"
     MARKERS = ["Daktilorama", "\u255d"]
 
-    def __init__(self, a, work):
+    def __init__(self, a, work, name=None, exe=None, env=None):
         self.a = a
-        self.cwd = os.path.join(work, "course")
+        if name:
+            self.name = name
+        self.cwd = os.path.join(work, self.name)
         os.makedirs(self.cwd)
         shutil.copy(os.path.join(a.data, "BT.DAT"), self.cwd)
         with open(os.path.join(self.cwd, "fl1.eng"), "wb") as f:
             for k in range(30):
                 f.write(PRACTICE[k % len(PRACTICE)].encode("ascii") + b"\r\n")
         extra = {"SDL_AUDIODRIVER": a.audio_driver} if a.audio_driver else {}
+        extra.update(env or {})
         self.env = environment(extra)
         # Its results are kept in a database of the run's own, made by the first
         # exercise typed (the learner's own is not touched).
-        self.argv = [os.path.abspath(a.exe), "--progress-db", os.path.join(self.cwd, "progress.sqlite")]
+        self.argv = [os.path.abspath(exe or a.exe), "--progress-db", os.path.join(self.cwd, "progress.sqlite")]
 
     def spawn(self):
         return Session(self.argv, self.cwd, self.env)
@@ -851,6 +854,9 @@ def main():
     ap.add_argument("--touch-floors", type=lambda v: [int(x) for x in v.split(",") if x], default=[],
                     help="also type to key floors that touch this many cold pages a key (e.g. 10,25,50)")
     ap.add_argument("--floor", help="the start-up floor program (default: bench/bench_floor beside --exe)")
+    ap.add_argument("--also", action="append", default=[], metavar="NAME=EXE[:VAR=VALUE...]",
+                    help="also run another build of the course beside the others, under NAME, with these"
+                         " variables set (e.g. a variant against the current build; repeatable)")
     ap.add_argument("--json", help="also write the raw figures to this file")
     a = ap.parse_args()
 
@@ -859,10 +865,15 @@ def main():
     peers_ok = ensure_peers()
     with tempfile.TemporaryDirectory(prefix="dk_peers_") as work:
         progs = [Course(a, work)]
+        for spec in a.also:
+            name, _, rest = spec.partition("=")
+            exe, *env = rest.split(":")
+            progs.append(Course(a, work, name, exe or a.exe, dict(e.split("=", 1) for e in env)))
         if peers_ok:
             progs += [Gtypist(a, work), Typespeed(a, work)]
         if a.only:
-            progs = [p for p in progs if p.name in a.only.split(",")]
+            only = a.only.split(",")
+            progs = [p for p in progs if p.name in only or (isinstance(p, Course) and p.name != "daktilorama")]
         floor_exe = a.floor or os.path.join(os.path.dirname(os.path.abspath(a.exe)), "bench", "bench_floor")
         floor = [Floor(a, floor_exe)] if os.access(floor_exe, os.X_OK) else []
         print("measuring %s side by side ..." % ", ".join(p.name for p in progs), file=sys.stderr, flush=True)

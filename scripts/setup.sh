@@ -9,7 +9,7 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$top"
 
 packages=(build-essential cmake pkg-config libncurses-dev libsdl2-dev libsqlite3-dev
-          libfribidi-dev libgtest-dev python3 unifont libstb-dev)
+          libfribidi-dev libx11-dev libgtest-dev python3 unifont libstb-dev)
 web=0
 web_packages=(emscripten node-acorn dpkg-dev)
 if [[ "${1:-}" == "--test" ]]; then

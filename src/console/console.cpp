@@ -43,7 +43,7 @@ void Console::ClrScr() {
   cur_y_ = win_y1_;
 }
 
-[[gnu::hot]] void Console::GotoXY(int x, int y) {
+void Console::GotoXY(int x, int y) {
   if (x < 1 || y < 1) return;
   int ax = win_x1_ + x - 1;
   int ay = win_y1_ + y - 1;
@@ -52,7 +52,7 @@ void Console::ClrScr() {
   cur_y_ = ay;
 }
 
-[[gnu::hot]] void Console::TextColor(int c) {
+void Console::TextColor(int c) {
   bool blink = c >= 16;
   int fg = ((c % 16) + 16) % 16;
   attr_ = Attr::Make(fg, Attr::Bg(attr_), blink);
@@ -78,7 +78,7 @@ void Console::NewLine() {
     ScrollUp();
 }
 
-[[gnu::hot]] void Console::PutGlyph(uint8_t ch) {
+void Console::PutGlyph(uint8_t ch) {
   MutableAt(cur_x_, cur_y_) = Cell{ch, attr_};
   Touch(cur_y_);
   if (++cur_x_ > win_x2_) {
@@ -87,7 +87,7 @@ void Console::NewLine() {
   }
 }
 
-[[gnu::hot]] void Console::Write(std::string_view bytes) {
+void Console::Write(std::string_view bytes) {
   if (io_result_ != 0) return;
   for (char raw : bytes) {
     auto ch = static_cast<uint8_t>(raw);

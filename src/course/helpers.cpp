@@ -1,6 +1,4 @@
-// Colour procedures, key readers and the error tone. The colours and the key
-// readers run at every typed key: they are kept with the rest of that path
-// ([[gnu::hot]]: a key then touches a few pages of code, not dozens).
+// Colour procedures, key readers and the error tone.
 #include "course/helpers.hpp"
 
 #include "course/pascal.hpp"
@@ -10,24 +8,24 @@
 
 namespace dk {
 
-[[gnu::hot]] void RED() { TextColor(4); }
-[[gnu::hot]] void REDBG() { TextBackground(4); }
-[[gnu::hot]] void YELOW() { TextColor(14); }
-[[gnu::hot]] void WHITE() { TextColor(15); }
-[[gnu::hot]] void BLACK() { TextColor(0); }
-[[gnu::hot]] void BLACKBG() { TextBackground(0); }
-[[gnu::hot]] void NORCLR() {
+void RED() { TextColor(4); }
+void REDBG() { TextBackground(4); }
+void YELOW() { TextColor(14); }
+void WHITE() { TextColor(15); }
+void BLACK() { TextColor(0); }
+void BLACKBG() { TextBackground(0); }
+void NORCLR() {
   BLACKBG();
   WHITE();
 }
 
-[[gnu::hot]] void FUNKEY() {
+void FUNKEY() {
   CH = ReadKey();
   if (CH == key::kEsc) SWOUT = 1;
   if (KeyPressed()) CH = ReadKey();
 }
 
-[[gnu::hot]] void FUNKEY1() {
+void FUNKEY1() {
   CH = ReadKey();
   if (KeyPressed()) CH = ReadKey();
 }

@@ -47,7 +47,7 @@ void KeyLogStart(bool hebrew_chars) {
   log.last_ms = PLATFORM().MonotonicMs();
 }
 
-[[gnu::hot]] void KeyLogJudged(uint8_t expected_key, uint8_t expected_char, uint8_t typed_char,
+void KeyLogJudged(uint8_t expected_key, uint8_t expected_char, uint8_t typed_char,
                                bool right) {
   const int64_t now = PLATFORM().MonotonicMs();
   KeyStroke k;

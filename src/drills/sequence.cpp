@@ -161,7 +161,7 @@ void ShowSequence() {
 
 // The character above the pointer is done: its mark in `mark_colour`, and the
 // pointer one column on in the typing direction.
-[[gnu::hot]] void MarkDone(int mark_colour) {
+void MarkDone(int mark_colour) {
   Dec(XX);
   BLACK();
   WriteAt(PTR, LINE + 2, kPointer);
@@ -328,7 +328,7 @@ void PRC3KOT() {
   LINE = 3;
 }
 
-[[gnu::hot]] void EXECPROC3() {
+void EXECPROC3() {
   WriteAt(5, 25, kEscHint);
   int EXECCNT = 0;
   PRC3KOT();

@@ -12,7 +12,7 @@ Platform* g_platform = nullptr;
 
 Console& CON() { return g_console; }
 
-[[gnu::hot]] Platform& PLATFORM() {
+Platform& PLATFORM() {
   if (g_platform == nullptr) throw std::logic_error("no platform installed");
   return *g_platform;
 }
@@ -30,18 +30,18 @@ void InstallPlatform(Platform* p) {
 
 void Window(int x1, int y1, int x2, int y2) { g_console.Window(x1, y1, x2, y2); }
 void ClrScr() { g_console.ClrScr(); }
-[[gnu::hot]] void GotoXY(int x, int y) { g_console.GotoXY(x, y); }
+void GotoXY(int x, int y) { g_console.GotoXY(x, y); }
 int WhereX() { return g_console.WhereX(); }
 int WhereY() { return g_console.WhereY(); }
-[[gnu::hot]] void TextColor(int c) { g_console.TextColor(c); }
+void TextColor(int c) { g_console.TextColor(c); }
 void TextBackground(int c) { g_console.TextBackground(c); }
-[[gnu::hot]] void Write(std::string_view text) { g_console.Write(text); }
-[[gnu::hot]] void Write(char ch) { g_console.Write(ch); }
-[[gnu::hot]] void WriteAt(int x, int y, std::string_view text) {
+void Write(std::string_view text) { g_console.Write(text); }
+void Write(char ch) { g_console.Write(ch); }
+void WriteAt(int x, int y, std::string_view text) {
   g_console.GotoXY(x, y);
   g_console.Write(text);
 }
-[[gnu::hot]] void WriteAt(int x, int y, char ch) {
+void WriteAt(int x, int y, char ch) {
   g_console.GotoXY(x, y);
   g_console.Write(ch);
 }
@@ -58,10 +58,10 @@ void CheckIO() {
   if (g_console.IOError() != 0) RunTimeError(g_console.IOError());
 }
 
-[[gnu::hot]] uint8_t ReadKey() { return PLATFORM().ReadKey(); }
-[[gnu::hot]] bool KeyPressed() { return PLATFORM().KeyPressed(); }
+uint8_t ReadKey() { return PLATFORM().ReadKey(); }
+bool KeyPressed() { return PLATFORM().KeyPressed(); }
 
-[[gnu::hot]] int64_t CountedKeyWait(int64_t passes_per_minute) {
+int64_t CountedKeyWait(int64_t passes_per_minute) {
   // The waits add up until a key is there (a platform may end a wait early).
   int64_t waited_ns = 0;
   do {

@@ -10,7 +10,7 @@ bool KeyBuffer::Push(Key k) {
   return true;
 }
 
-[[gnu::hot]] int KeyBuffer::Add(std::string_view keys, int64_t now_ms) {
+int KeyBuffer::Add(std::string_view keys, int64_t now_ms) {
   int dropped = 0, arrived = 0;
   for (std::size_t i = 0; i < keys.size(); ++i) {
     Key k;
@@ -33,7 +33,7 @@ bool KeyBuffer::Push(Key k) {
   return dropped;
 }
 
-[[gnu::hot]] uint8_t KeyBuffer::Take() {
+uint8_t KeyBuffer::Take() {
   if (scan_ >= 0) {
     auto s = static_cast<uint8_t>(scan_);
     scan_ = -1;

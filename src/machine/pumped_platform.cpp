@@ -7,7 +7,7 @@
 
 namespace dk {
 
-[[gnu::hot]] int64_t MonotonicNs() {
+int64_t MonotonicNs() {
   struct timespec ts {};
   ::clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
@@ -31,12 +31,12 @@ void EventPump::SetCourseTone(int hz) {
   UpdateTone(MonotonicNs() / 1000000);
 }
 
-[[gnu::hot]] void EventPump::AddKeys(std::string_view typed, int64_t now_ms) {
+void EventPump::AddKeys(std::string_view typed, int64_t now_ms) {
   keys.Add(typed, now_ms);
   UpdateTone(now_ms);
 }
 
-[[gnu::hot]] void EventPump::UpdateTone(int64_t now_ms) {
+void EventPump::UpdateTone(int64_t now_ms) {
   int hz = keys.ToneHz(now_ms, course_hz);
   if (hz == sounding_hz) return;
   sounding_hz = hz;
@@ -46,7 +46,7 @@ void EventPump::SetCourseTone(int hz) {
 // Input looked at less than this long ago counts as looked at now.
 constexpr int64_t kFreshInputNs = 1'000'000;
 
-[[gnu::hot]] uint8_t PumpedPlatform::ReadKey() {
+uint8_t PumpedPlatform::ReadKey() {
   pump_->Start();
   pump_->Render();
   // Keys typed while others wait reach the buffer before one is taken, as a PC's
@@ -60,7 +60,7 @@ constexpr int64_t kFreshInputNs = 1'000'000;
   return pump_->keys.Take();
 }
 
-[[gnu::hot]] bool PumpedPlatform::KeyPressed() {
+bool PumpedPlatform::KeyPressed() {
   pump_->Start();
   pump_->CheckStop();
   if (!pump_->keys.Empty()) return true;
@@ -69,7 +69,7 @@ constexpr int64_t kFreshInputNs = 1'000'000;
   return !pump_->keys.Empty();
 }
 
-[[gnu::hot]] int64_t PumpedPlatform::WaitKey(int64_t timeout_ns) {
+int64_t PumpedPlatform::WaitKey(int64_t timeout_ns) {
   pump_->Start();
   pump_->CheckStop();
   if (!pump_->keys.Empty()) return 0;

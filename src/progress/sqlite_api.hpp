@@ -1,8 +1,7 @@
 // The SQLite functions the results store and the report use, resolved from the
-// library loaded with dlopen when the first result is kept or the report runs:
-// the program is not linked with SQLite, so a start binds none of its some 1600
-// symbols (three quarters of the dynamic loader's work at every start) and a run
-// that keeps no result never maps it.
+// library loaded with dlopen when the first result is kept or the report runs.
+// Loaded with dlopen: a start is 1.6 ms of CPU without SQLite mapped, 2.1 ms with
+// it (gtypist 3.1, typespeed 2.6); bench/peer_bench.py.
 #pragma once
 
 #include <sqlite3.h>

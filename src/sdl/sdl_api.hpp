@@ -1,8 +1,9 @@
 // The SDL2 functions the window and the tone use, resolved from the library loaded
 // with dlopen when a window or the first tone is asked for: the program is not
 // linked with SDL, so a run in the terminal that sounds nothing never maps it
-// (SDL2 brings some fifty libraries along; the terminal's start is 1.0 ms of CPU
-// with it left out against gtypist's 2.1 and typespeed's 1.6, bench/README.md).
+// (SDL2 brings some fifty libraries along: the terminal's first screen is 1.8 ms
+// without it, 9.6 ms with it, against gtypist's 3.3 and typespeed's 3.0;
+// bench/README.md).
 #pragma once
 
 #include <SDL.h>

@@ -143,7 +143,7 @@ constexpr std::array<uint8_t, 128> kKeyOfSign = [] {
 
 }  // namespace
 
-[[gnu::hot]] uint8_t KeyDecoder::ByPlace(uint8_t c) {
+uint8_t KeyDecoder::ByPlace(uint8_t c) {
   if (c >= kFirstHebrew && c <= kLastHebrew) {
     hebrew_ = true;
     return kKeyOfLetter[c - kFirstHebrew];
@@ -156,14 +156,14 @@ constexpr std::array<uint8_t, 128> kKeyOfSign = [] {
   return c;
 }
 
-[[gnu::hot]] void KeyDecoder::Feed(std::string_view bytes, int64_t now_ms, std::string& keys) {
+void KeyDecoder::Feed(std::string_view bytes, int64_t now_ms, std::string& keys) {
   if (bytes.empty()) return;
   Tick(now_ms, keys);
   for (char c : bytes) Byte(static_cast<uint8_t>(c), keys);
   last_ms_ = now_ms;
 }
 
-[[gnu::hot]] void KeyDecoder::Tick(int64_t now_ms, std::string& keys) {
+void KeyDecoder::Tick(int64_t now_ms, std::string& keys) {
   if (Pending() && now_ms - last_ms_ >= kEscTimeoutMs) Abandon(keys);
 }
 
@@ -202,7 +202,7 @@ void KeyDecoder::Abandon(std::string& keys) {
   }
 }
 
-[[gnu::hot]] void KeyDecoder::Byte(uint8_t b, std::string& keys) {
+void KeyDecoder::Byte(uint8_t b, std::string& keys) {
   switch (state_) {
     case State::kGround:
       Ground(b, keys);
@@ -317,7 +317,7 @@ void KeyDecoder::Abandon(std::string& keys) {
   }
 }
 
-[[gnu::hot]] void KeyDecoder::Ground(uint8_t b, std::string& keys) {
+void KeyDecoder::Ground(uint8_t b, std::string& keys) {
   if (b < 0x80 || b > 0xBF) broken_ = false;
   if (b < 0x80) {
     switch (b) {

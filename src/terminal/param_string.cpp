@@ -57,7 +57,7 @@ ParamString ParamString::Of(General expand) {
   return p;
 }
 
-[[gnu::hot]] void ParamString::Append(std::string& out, int a, int b) const {
+void ParamString::Append(std::string& out, int a, int b) const {
   if (!plain_) {
     if (general_) out += general_(a, b);
     return;
@@ -76,7 +76,7 @@ ParamString ParamString::Of(General expand) {
   }
 }
 
-[[gnu::hot]] std::size_t ParamString::Size(int a, int b) const {
+std::size_t ParamString::Size(int a, int b) const {
   if (!plain_) return general_ ? general_(a, b).size() : 0;
   std::size_t n = text_.size();
   for (std::size_t k = 0; k < runs_; ++k) {

@@ -3,6 +3,9 @@
 // %i, %p1%d, %p2%d, %%) it is expanded here and its length is known without
 // expanding it, so the screen writer can weigh the ways of moving the cursor by
 // arithmetic alone; any other form goes through a general expansion function.
+// Kept beside tiparm: the first screen 1.86 ms with it, 2.00 ms with tiparm alone
+// (gtypist 3.7, typespeed 3.1), a typed key's CPU 77 and 93 us (gtypist 154,
+// typespeed 108); medians of four runs of bench/peer_bench.py.
 #pragma once
 
 #include <array>

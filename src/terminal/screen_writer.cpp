@@ -33,7 +33,7 @@ struct Utf8Table {
   }
 };
 
-[[gnu::hot]] const Utf8Table& Table() {
+const Utf8Table& Table() {
   static const Utf8Table table;
   return table;
 }
@@ -44,15 +44,14 @@ void Repeat(const std::string& s, int n, std::string& out) {
 
 // n single steps or one parameterised move, whichever is shorter (the steps on a
 // tie): its size, or SIZE_MAX when the terminal has neither.
-[[gnu::hot]] std::size_t StepsSize(const std::string& one, const ParamString& many, int n) {
+std::size_t StepsSize(const std::string& one, const ParamString& many, int n) {
   std::size_t best = SIZE_MAX;
   if (!one.empty()) best = one.size() * static_cast<std::size_t>(n);
   if (many) best = std::min(best, many.Size(n));
   return best;
 }
 
-[[gnu::hot]] void AppendSteps(const std::string& one, const ParamString& many, int n,
-                              std::string& out) {
+void AppendSteps(const std::string& one, const ParamString& many, int n, std::string& out) {
   if (!one.empty() && (!many || one.size() * static_cast<std::size_t>(n) <= many.Size(n)))
     Repeat(one, n, out);
   else
@@ -74,7 +73,7 @@ void ScreenWriter::Forget() {
   pen_known_ = false;
 }
 
-[[gnu::hot]] bool ScreenWriter::Same(const Shown& s, const Glyph& g) {
+bool ScreenWriter::Same(const Shown& s, const Glyph& g) {
   if (!s.known) return false;
   if (s.glyph == g) return true;  // the usual case, an unchanged cell
   bool blank = BlankByte(g.ch);
@@ -83,7 +82,7 @@ void ScreenWriter::Forget() {
   return s.glyph.ch == g.ch && s.glyph.pen == g.pen;
 }
 
-[[gnu::hot]] void ScreenWriter::UsePen(const Pen& want, std::string& out) {
+void ScreenWriter::UsePen(const Pen& want, std::string& out) {
   if (pen_known_ && pen_ == want) return;
   // Attributes and the default colours come back only through sgr0.
   if (!pen_known_ || (pen_.bold && !want.bold) || (pen_.reverse && !want.reverse) ||
@@ -103,7 +102,7 @@ void ScreenWriter::Forget() {
 
 // A blank needs only its backdrop: the background colour alone when that is all
 // that differs.
-[[gnu::hot]] void ScreenWriter::UseBackdrop(const Pen& want, std::string& out) {
+void ScreenWriter::UseBackdrop(const Pen& want, std::string& out) {
   if (pen_known_ && Backdrop(pen_) == Backdrop(want)) return;
   if (pen_known_ && !pen_.reverse && !want.reverse && want.bg >= 0 &&
       static_cast<std::size_t>(want.bg) < caps_.setab.size()) {
@@ -130,8 +129,7 @@ void ScreenWriter::Vertical(int from, int to, std::string& out) const {
   if (to < from) AppendSteps(caps_.cuu1, caps_.cuu, from - to, out);
 }
 
-[[gnu::hot]] std::size_t ScreenWriter::OverSize(int row, int from, int to,
-                                                std::size_t limit) const {
+std::size_t ScreenWriter::OverSize(int row, int from, int to, std::size_t limit) const {
   if (!pen_known_) return kNoWay;
   std::size_t n = 0;
   for (int c = from; c < to; ++c) {
@@ -149,14 +147,14 @@ void ScreenWriter::Vertical(int from, int to, std::string& out) const {
   return n;
 }
 
-[[gnu::hot]] std::size_t ScreenWriter::AcrossSize(int row, int from, int to) const {
+std::size_t ScreenWriter::AcrossSize(int row, int from, int to) const {
   if (to == from) return 0;
   if (to < from) return StepsSize(caps_.cub1, caps_.cub, from - to);
   const std::size_t moved = StepsSize(caps_.cuf1, caps_.cuf, to - from);
   return std::min(moved, OverSize(row, from, to, moved));
 }
 
-[[gnu::hot]] void ScreenWriter::Across(int row, int from, int to, std::string& out) const {
+void ScreenWriter::Across(int row, int from, int to, std::string& out) const {
   if (to == from) return;
   if (to < from) {
     AppendSteps(caps_.cub1, caps_.cub, from - to, out);
@@ -176,7 +174,7 @@ void ScreenWriter::Vertical(int from, int to, std::string& out) const {
   }
 }
 
-[[gnu::hot]] void ScreenWriter::MoveTo(int row, int col, std::string& out) {
+void ScreenWriter::MoveTo(int row, int col, std::string& out) {
   if (row_ == row && col_ == col) return;
   // The ways are weighed by their sizes, and only the shortest is written: a
   // relative move, a carriage return and a relative move, or a cursor address
@@ -230,8 +228,7 @@ void ScreenWriter::Clear(const Pen& pen, std::string& out) {
   row_ = col_ = 0;
 }
 
-[[gnu::hot]] void ScreenWriter::DrawRow(int row, const Glyph* cells, int from, int to,
-                                        std::string& out) {
+void ScreenWriter::DrawRow(int row, const Glyph* cells, int from, int to, std::string& out) {
   for (int c = from; c < to; ++c) {
     const Glyph& want = cells[c];
     if (Same(At(row, c), want)) continue;

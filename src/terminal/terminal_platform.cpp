@@ -188,7 +188,7 @@ struct TerminalPlatform::Impl : EventPump {
   // -- taking over the terminal -------------------------------------------
 
   // Asked for before every wait and key: the setting up, in Begin, only once.
-  [[gnu::hot]] void Start() override {
+  void Start() override {
     if (!started) Begin();
   }
 
@@ -516,7 +516,7 @@ struct TerminalPlatform::Impl : EventPump {
 
   // Brings the terminal up to date with the console: the changed cells, the rows
   // whose blinking cells change phase, the cursor. Costs nothing when nothing changed.
-  [[gnu::hot]] void Render() override {
+  void Render() override {
     if (too_small || writer == nullptr) return;
     uint32_t rows = con.TakeDirtyRows();
     // Rows whose blinking cells change phase: those cells are drawn again.
@@ -638,7 +638,7 @@ struct TerminalPlatform::Impl : EventPump {
 
   // -- waiting and reading ------------------------------------------------
 
-  [[gnu::hot]] void CheckStop() override {
+  void CheckStop() override {
     int sig = g_stop_signal;
     if (sig != 0) throw ProgramStop{128 + sig, "", sig};
   }
@@ -659,7 +659,7 @@ struct TerminalPlatform::Impl : EventPump {
       tone.NoSound();
   }
 
-  [[gnu::hot]] void ReadInput(int64_t now_ms) {
+  void ReadInput(int64_t now_ms) {
     char buf[512];
     ssize_t n = ::read(in_fd, buf, sizeof buf);
     if (n > 0) {
@@ -679,7 +679,7 @@ struct TerminalPlatform::Impl : EventPump {
   // limit), reading and decoding what comes; the terminal is looked at at least
   // once, even when the time is already up. With until_key it returns as soon as
   // a key is queued (at once when one already is).
-  [[gnu::hot]] void Pump(int64_t until_ns, bool until_key) override {
+  void Pump(int64_t until_ns, bool until_key) override {
     for (bool looked = false;; looked = true) {
       CheckStop();
       int64_t now = MonotonicNs();
