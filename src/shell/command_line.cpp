@@ -144,7 +144,10 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args,
       // Whole keys a minute, as the course's rates are: 1 to 1000.
       int value = 0;
       bool ok = !n.empty() && n.size() <= 4;
-      for (char c : n) ok = ok && c >= '0' && c <= '9', value = value * 10 + (c - '0');
+      for (std::size_t k = 0; ok && k < n.size(); ++k) {
+        ok = n[k] >= '0' && n[k] <= '9';
+        value = value * 10 + (n[k] - '0');
+      }
       if (!ok || value < 1 || value > 1000)
         return refuse("--target-rate takes keys a minute from 1 to 1000, not '" + Shown(n) + "'");
       target_rate = value;

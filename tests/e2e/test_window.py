@@ -255,7 +255,7 @@ def test_no_display_gives_one_line_and_exit_1(env):
 
 def test_a_video_driver_sdl_cannot_use_is_named(env):
     # A working display, and SDL_VIDEODRIVER naming a driver there is none of.
-    base = dict(env.server.env(), SDL_VIDEODRIVER="bogus\x1b[31m")
+    base = dict(os.environ, **env.server.env(), SDL_VIDEODRIVER="bogus\x1b[31m")
     r = subprocess.run([env.exe, "--window"], cwd=env.temp_dir(), env=base,
                        stdin=subprocess.DEVNULL, capture_output=True, timeout=10)
     err = r.stderr.decode()
