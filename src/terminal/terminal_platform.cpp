@@ -157,16 +157,8 @@ struct TerminalPlatform::Impl : EventPump {
   bool too_small = false;
   bool blink_hidden = false;
   uint32_t blink_rows = 0;  // rows holding blinking cells (bit r-1 for row r)
-  // Of each row in blink_rows, the columns from its first blinking cell to its
-  // last (to exclusive): what a change of phase redraws.
-  std::array<uint8_t, Console::kRows> blink_from{}, blink_to{};
-  // The console's cells as last sent, so that a changed row is built and compared
-  // only over the columns that changed; rows in full_rows are done whole (after
-  // the terminal was cleared).
-  std::array<Cell, Console::kCols * Console::kRows> sent{};
   // The glyphs of the row being drawn (kept here, not built anew for each row).
   std::array<Glyph, Console::kCols> row_glyphs{};
-  uint32_t full_rows = ~0u;
   std::string enter;             // sent on the way in: screen and modes
   std::string rmcup, exit_tail;  // sent on the way out
   struct termios raw {};
@@ -188,7 +180,7 @@ struct TerminalPlatform::Impl : EventPump {
   // -- taking over the terminal -------------------------------------------
 
   // Asked for before every wait and key: the setting up, in Begin, only once.
-  [[gnu::hot]] void Start() override {
+  void Start() override {
     if (!started) Begin();
   }
 
@@ -476,96 +468,47 @@ struct TerminalPlatform::Impl : EventPump {
 
   // -- drawing --------------------------------------------------------------
 
-  // The first column of from..to-1 where the two rows of cells differ (to: none),
-  // and the column after the last; four cells are compared at a time.
-  static int SameFrom(const Cell* a, const Cell* b, int from, int to) {
-    static_assert(sizeof(Cell) == 2);
-    while (to - from >= 4 && std::memcmp(a + from, b + from, 4 * sizeof(Cell)) == 0) from += 4;
-    while (from < to && a[from] == b[from]) ++from;
-    return from;
-  }
-  static int SameTo(const Cell* a, const Cell* b, int from, int to) {
-    while (to - from >= 4 && std::memcmp(a + to - 4, b + to - 4, 4 * sizeof(Cell)) == 0) to -= 4;
-    while (to > from && a[to - 1] == b[to - 1]) --to;
-    return to;
-  }
-
-  // The terminal's glyphs of columns from..to-1 of console row `row` (1-based),
-  // at cells[from..to-1].
-  void BuildRow(int row, int from, int to, Glyph* cells) {
+  // The terminal's glyphs of console row `row` (1-based); notes whether the row
+  // holds blinking cells, which a change of phase draws again.
+  void BuildRow(int row, Glyph* cells) {
     const int off = blink_hidden ? 1 : 0;
     const Cell* line = &con.At(1, row);
-    for (int col = from; col < to; ++col) {
+    bool blinks = false;
+    for (int col = 0; col < Console::kCols; ++col) {
       const Cell& c = line[col];
       cells[col].pen = pens[off][c.attr];
       cells[col].ch = hides[off][c.attr] || BlankByte(c.ch) ? uint8_t{' '} : c.ch;
+      blinks |= Attr::Blink(c.attr);
     }
-  }
-
-  // Notes whether console row `row` (1-based) blinks, and where.
-  void NoteBlink(int row) {
-    const Cell* line = &con.At(1, row);
-    int first = 0, last = Console::kCols;
-    while (first < last && !Attr::Blink(line[first].attr)) ++first;
-    while (last > first && !Attr::Blink(line[last - 1].attr)) --last;
     const uint32_t bit = 1u << (row - 1);
-    blink_rows = first < last ? (blink_rows | bit) : (blink_rows & ~bit);
-    blink_from[static_cast<std::size_t>(row - 1)] = static_cast<uint8_t>(first);
-    blink_to[static_cast<std::size_t>(row - 1)] = static_cast<uint8_t>(last);
+    blink_rows = blinks ? (blink_rows | bit) : (blink_rows & ~bit);
   }
 
-  // Brings the terminal up to date with the console: the changed cells, the rows
-  // whose blinking cells change phase, the cursor. Costs nothing when nothing changed.
-  [[gnu::hot]] void Render() override {
+  // Brings the terminal up to date with the console: the changed rows, the rows
+  // whose blinking cells change phase, the cursor. The writer knows what the
+  // terminal shows and sends only the cells that look different. Costs nothing
+  // when nothing changed.
+  void Render() override {
     if (too_small || writer == nullptr) return;
     uint32_t rows = con.TakeDirtyRows();
-    // Rows whose blinking cells change phase: those cells are drawn again.
-    uint32_t phase_rows = 0;
     // The clock is read only where a phase can matter.
     if (rows != 0 || blink_rows != 0) {
       bool hidden = !BlinkVisible(MonotonicNs() / 1000000);
       if (hidden != blink_hidden) {
         blink_hidden = hidden;
-        phase_rows = blink_rows;
         rows |= blink_rows;
       }
     }
     int crow = std::clamp(con.CursorRow(), 1, Console::kRows) - 1;
     int ccol = std::clamp(con.CursorCol(), 1, Console::kCols) - 1;
     if (rows == 0 && writer->CursorAt(crow, ccol) && pending.empty()) return;
-    std::string& out = pending;
     Glyph* cells = row_glyphs.data();
     for (int r = 1; r <= Console::kRows; ++r) {
-      const uint32_t bit = 1u << (r - 1);
-      if ((rows & bit) == 0) continue;
-      const Cell* line = &con.At(1, r);
-      Cell* last = &sent[static_cast<std::size_t>((r - 1) * Console::kCols)];
-      int from = 0, to = Console::kCols;
-      bool changed = true;
-      if ((full_rows & bit) == 0) {
-        from = SameFrom(line, last, from, to);
-        to = SameTo(line, last, from, to);
-        changed = from < to;
-        if ((phase_rows & bit) != 0) {
-          const int bf = blink_from[static_cast<std::size_t>(r - 1)];
-          const int bt = blink_to[static_cast<std::size_t>(r - 1)];
-          from = changed ? std::min(from, bf) : bf;
-          to = changed ? std::max(to, bt) : bt;
-        }
-        if (from == to) continue;
-      }
-      if (changed) {
-        std::copy(line + from, line + to, last + from);
-        // A row without blinking cells keeps none unless a changed cell blinks.
-        bool blinks = (blink_rows & bit) != 0;
-        for (int col = from; col < to && !blinks; ++col) blinks = Attr::Blink(line[col].attr);
-        if (blinks) NoteBlink(r);
-      }
-      BuildRow(r, from, to, cells);
-      writer->DrawRow(r - 1, cells, from, to, out);
+      if ((rows & (1u << (r - 1))) == 0) continue;
+      BuildRow(r, cells);
+      writer->DrawRow(r - 1, cells, pending);
     }
-    full_rows = 0;
-    writer->MoveTo(crow, ccol, out);
+    writer->MoveTo(crow, ccol, pending);
     Flush();
   }
 
@@ -589,11 +532,9 @@ struct TerminalPlatform::Impl : EventPump {
         pending += lines[1];
       }
       writer->Forget();
-      full_rows = ~0u;
       Flush();
     } else {
       writer->Clear(plain, pending);
-      full_rows = ~0u;
       con.MarkAllDirty();
       Render();
     }
@@ -638,7 +579,7 @@ struct TerminalPlatform::Impl : EventPump {
 
   // -- waiting and reading ------------------------------------------------
 
-  [[gnu::hot]] void CheckStop() override {
+  void CheckStop() override {
     int sig = g_stop_signal;
     if (sig != 0) throw ProgramStop{128 + sig, "", sig};
   }
@@ -659,7 +600,7 @@ struct TerminalPlatform::Impl : EventPump {
       tone.NoSound();
   }
 
-  [[gnu::hot]] void ReadInput(int64_t now_ms) {
+  void ReadInput(int64_t now_ms) {
     char buf[512];
     ssize_t n = ::read(in_fd, buf, sizeof buf);
     if (n > 0) {
@@ -679,7 +620,7 @@ struct TerminalPlatform::Impl : EventPump {
   // limit), reading and decoding what comes; the terminal is looked at at least
   // once, even when the time is already up. With until_key it returns as soon as
   // a key is queued (at once when one already is).
-  [[gnu::hot]] void Pump(int64_t until_ns, bool until_key) override {
+  void Pump(int64_t until_ns, bool until_key) override {
     for (bool looked = false;; looked = true) {
       CheckStop();
       int64_t now = MonotonicNs();
