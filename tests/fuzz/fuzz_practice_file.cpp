@@ -110,9 +110,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The expected lines.
   const dk::TextEncoding encoding = dk::PracticeEncoding(file);
   std::string text = file;
-  if (encoding == dk::TextEncoding::kUtf16Le || encoding == dk::TextEncoding::kUtf16Be)
-    text =
-        dk::Utf16ToUtf8(std::string_view(file).substr(2), encoding == dk::TextEncoding::kUtf16Be);
+  if (encoding == dk::TextEncoding::kUtf16Le || encoding == dk::TextEncoding::kUtf16Be) {
+    // Its byte-order mark left out; a file without one is UTF-16 all the same.
+    std::string_view units(file);
+    if (units.starts_with("\xFF\xFE") || units.starts_with("\xFE\xFF")) units.remove_prefix(2);
+    text = dk::Utf16ToUtf8(units, encoding == dk::TextEncoding::kUtf16Be);
+  }
   std::string_view body(text);
   body = body.substr(0, body.find(kCtrlZ));
   const bool utf8 = encoding != dk::TextEncoding::kCp862;
