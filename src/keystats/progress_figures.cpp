@@ -1,6 +1,7 @@
 #include "keystats/progress_figures.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -190,19 +191,24 @@ bool AddResultLines(ProgressTally& tally, std::string_view lines) {
     std::size_t end = lines.find('\n');
     std::string_view line = lines.substr(0, end);
     lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 1);
-    std::vector<std::string_view> fields;
+    std::array<std::string_view, 5> fields;
+    std::size_t n = 0;
     for (;;) {
       std::size_t tab = line.find('\t');
-      fields.push_back(line.substr(0, tab));
+      if (n == fields.size()) return false;
+      fields[n++] = line.substr(0, tab);
       if (tab == std::string_view::npos) break;
       line.remove_prefix(tab + 1);
     }
-    if (fields.size() != 5) return false;
+    if (n != fields.size()) return false;
     // Success as the page's numbers print (strtod, which reads "97.5" and "1e-7").
-    std::string success_text(fields[3]);
+    char success_text[32];
+    if (fields[3].empty() || fields[3].size() >= sizeof success_text) return false;
+    fields[3].copy(success_text, fields[3].size());
+    success_text[fields[3].size()] = '\0';
     char* stop = nullptr;
-    double success = std::strtod(success_text.c_str(), &stop);
-    if (success_text.empty() || *stop != '\0' || !(success == success)) return false;
+    double success = std::strtod(success_text, &stop);
+    if (*stop != '\0' || !(success == success)) return false;
     std::optional<int> rate;
     if (!fields[4].empty()) {
       long long v = 0;

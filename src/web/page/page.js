@@ -712,8 +712,8 @@
   // Writes every stored key into the program's key-record buffer: a record per result
   // in the order they ended, the language, the keys' length (4 bytes, low first), the
   // keys. False when no result has keys.
-  function writeKeyRecords(mod) {
-    const all = allResults().filter((r) => r.keystrokes instanceof Uint8Array &&
+  function writeKeyRecords(mod, results = allResults()) {
+    const all = results.filter((r) => r.keystrokes instanceof Uint8Array &&
         r.keystrokes.length && (r.language === 'English' || r.language === 'Hebrew'));
     let size = 0;
     for (const r of all) size += 5 + r.keystrokes.length;
@@ -731,10 +731,10 @@
   // Writes every stored result into the program's results buffer as UTF-8 lines in the
   // order they ended: ended_at, language, drill, success, rate (empty: none), parted by
   // tabs. A record without a success figure is not a result of the course.
-  function writeResultLines(mod) {
+  function writeResultLines(mod, results) {
     const text = (v) => String(v).replace(/[\t\n]/g, ' ');
     let lines = '';
-    for (const r of allResults()) {
+    for (const r of results) {
       const success = num(r.success_percent);
       if (success === null) continue;
       const rate = num(r.rate);
@@ -759,8 +759,9 @@
     if (!course || typeof course._dk_web_key_figures !== 'function') return;
     figuresStale = false;
     keyFigures = [];
+    const all = allResults();
     try {
-      if (writeKeyRecords(course)) {
+      if (writeKeyRecords(course, all)) {
         const fig = jsonAt(course, course._dk_web_key_figures(0));
         keyFigures = Array.isArray(fig.languages) ? fig.languages : [];
         keyTarget = fig.target_rate;
@@ -770,7 +771,7 @@
     }
     figuresDay = Math.floor(Date.now() / DAY_MS);
     try {
-      writeResultLines(course);
+      writeResultLines(course, all);
       progressFigures = jsonAt(course, course._dk_web_progress_figures(figuresDay));
     } catch (e) {
       progressFigures = null;  // no figures: no table and no chart
