@@ -26,8 +26,8 @@ namespace dk::progress {
 
 namespace {
 
-constexpr int kChartDays = 30;
-constexpr int kWeekDays = 7;
+using keystats::kChartDays;
+using keystats::kWeekDays;
 constexpr int kChartRows = 8;
 constexpr int kAxisWidth = 7;  // "  180 ┤"
 constexpr double kKeysPerWord = 5;
@@ -51,35 +51,7 @@ std::string Format(const char* fmt, Args... args) {
   return buf;
 }
 
-// Rounded half away from zero (as std::lround) without the maths library, which
-// the program then does not load at all; the figures are rates and percentages.
-long Rounded(double v) {
-  double a = v < 0 ? -v : v;
-  auto whole = static_cast<long>(a);
-  if (a - static_cast<double>(whole) >= 0.5) ++whole;
-  return v < 0 ? -whole : whole;
-}
-
-// The figures of one value (rate or success) over a run of results.
-struct Series {
-  std::optional<double> first, best, latest;
-  double week_sum = 0;
-  int week_count = 0;
-  void Add(double v, bool in_week) {
-    if (!first) first = v;
-    best = best ? std::max(*best, v) : v;
-    latest = v;
-    if (in_week) {
-      week_sum += v;
-      ++week_count;
-    }
-  }
-};
-
-struct Group {
-  int count = 0;
-  Series rate, success;
-};
+long Rounded(double v) { return keystats::RoundedFigure(v); }
 
 std::string Cell(const std::optional<double>& v, const char* unit) {
   if (!v) return "-";
@@ -101,13 +73,6 @@ std::string Right(const std::string& s, int width) {
 std::string Left(const std::string& s, int width) {
   int pad = width - static_cast<int>(s.size());
   return pad > 0 ? s + std::string(static_cast<std::size_t>(pad), ' ') : s;
-}
-
-int DrillOrder(const std::string& drill) {
-  if (drill == "key location") return 0;
-  if (drill == "sequence") return 1;
-  if (drill == "text practice") return 2;
-  return 3;  // weak keys
 }
 
 // A value rounded up to a step that makes a readable top of the scale.
@@ -258,33 +223,6 @@ std::optional<long> CountRows(sqlite3* db) {
 
 }  // namespace
 
-std::optional<long> DayNumber(const std::string& date) {
-  int y = 0;
-  unsigned m = 0, d = 0;
-  if (date.size() < 10) return std::nullopt;
-  // The stored form, 'YYYY-MM-DD', read digit by digit (the report reads one a
-  // result); anything else as sscanf reads it.
-  auto digit = [&](std::size_t i) { return date[i] >= '0' && date[i] <= '9'; };
-  if (digit(0) && digit(1) && digit(2) && digit(3) && date[4] == '-' && digit(5) && digit(6) &&
-      date[7] == '-' && digit(8) && digit(9)) {
-    auto n = [&](std::size_t i) { return static_cast<unsigned>(date[i] - '0'); };
-    y = static_cast<int>(n(0) * 1000 + n(1) * 100 + n(2) * 10 + n(3));
-    m = n(5) * 10 + n(6);
-    d = n(8) * 10 + n(9);
-  } else if (std::sscanf(date.c_str(), "%4d-%2u-%2u", &y, &m, &d) != 3) {
-    return std::nullopt;
-  }
-  std::chrono::year_month_day ymd{std::chrono::year{y}, std::chrono::month{m}, std::chrono::day{d}};
-  if (!ymd.ok()) return std::nullopt;
-  return std::chrono::sys_days{ymd}.time_since_epoch().count();
-}
-
-std::string DayText(long day) {
-  std::chrono::year_month_day ymd{std::chrono::sys_days{std::chrono::days{day}}};
-  return Format("%04d-%02u-%02u", static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
-                static_cast<unsigned>(ymd.day()));
-}
-
 bool LoadResults(const std::string& path, std::vector<StoredResult>& results, std::string& error) {
   return LoadResults(path, results, nullptr, error);
 }
@@ -391,29 +329,11 @@ std::string FormatReport(const std::vector<StoredResult>& results, const ReportO
   const long week_start = today - (kWeekDays - 1);
   const long chart_start = today - (kChartDays - 1);
 
-  // Per language and drill, in order: English before Hebrew, then the drills as
-  // the course offers them.
-  std::map<std::pair<std::string, int>, std::pair<std::string, Group>> groups;
-  std::vector<double> rate_sum(kChartDays), success_sum(kChartDays);
-  std::vector<int> rate_n(kChartDays), success_n(kChartDays);
-  for (const StoredResult& r : results) {
-    std::optional<long> day = DayNumber(r.ended_at);
-    bool in_week = day && *day >= week_start && *day <= today;
-    auto& [drill, g] = groups[{r.language, DrillOrder(r.drill)}];
-    drill = r.drill;
-    ++g.count;
-    g.success.Add(r.success_percent, in_week);
-    if (r.rate) g.rate.Add(*r.rate, in_week);
-    if (day && *day >= chart_start && *day <= today) {
-      auto i = static_cast<std::size_t>(*day - chart_start);
-      success_sum[i] += r.success_percent;
-      ++success_n[i];
-      if (r.rate) {
-        rate_sum[i] += *r.rate;
-        ++rate_n[i];
-      }
-    }
-  }
+  // Per language and drill, and by day: the figures the page shows too.
+  keystats::ProgressTally tally(today);
+  for (const StoredResult& r : results)
+    tally.Add(r.ended_at, r.language, r.drill, r.success_percent, r.rate);
+  const keystats::ProgressFigures figures = tally.Figures();
 
   out += st.Bold();
   out += "Typing progress: " + std::to_string(results.size()) +
@@ -435,12 +355,10 @@ std::string FormatReport(const std::vector<StoredResult>& results, const ReportO
   }
   out += st.Reset();
   out += "\n";
-  for (const auto& [key, value] : groups) {
-    const auto& [drill, g] = value;
-    auto week = [](const Series& s) {
-      return s.week_count > 0 ? std::optional<double>(s.week_sum / s.week_count) : std::nullopt;
-    };
-    out += Left(Shown(key.first), 8) + Left(Shown(drill), 13) + Right(std::to_string(g.count), 7);
+  for (const keystats::GroupFigures& g : figures.groups) {
+    auto week = [](const keystats::SeriesFigures& s) { return s.week; };
+    out +=
+        Left(Shown(g.language), 8) + Left(Shown(g.drill), 13) + Right(std::to_string(g.results), 7);
     out += st.Rate();
     out += Right(Cell(g.rate.first, ""), 6) + Right(Cell(g.rate.best, ""), 6) +
            Right(Cell(g.rate.latest, ""), 7) + Right(Cell(week(g.rate), ""), 6) + " ";
@@ -475,10 +393,9 @@ std::string FormatReport(const std::vector<StoredResult>& results, const ReportO
   double max_rate = 0, min_success = 100;
   bool any = false;
   for (long d = first_day; d <= today; ++d) {
-    auto i = static_cast<std::size_t>(d - chart_start);
-    rates.push_back(rate_n[i] > 0 ? std::optional<double>(rate_sum[i] / rate_n[i]) : std::nullopt);
-    successes.push_back(success_n[i] > 0 ? std::optional<double>(success_sum[i] / success_n[i])
-                                         : std::nullopt);
+    const keystats::DayFigures& day = figures.days[static_cast<std::size_t>(d - chart_start)];
+    rates.push_back(day.rate);
+    successes.push_back(day.success);
     if (rates.back()) max_rate = std::max(max_rate, *rates.back());
     if (successes.back()) min_success = std::min(min_success, *successes.back());
     any = any || successes.back();

@@ -11,21 +11,17 @@
 #include <vector>
 
 #include "keystats/keystats.hpp"
+#include "keystats/progress_figures.hpp"
 
 namespace dk::progress {
 
-// The range of a figure the course can produce.
-struct FigureRange {
-  double low, high;
-};
-// Success: 100% down to what the results table's cell shows; a rate: keys a
-// minute of the longest line (255 keys) in one second; keys: a line; the keyboard
-// row: 1 to 4; the other counters: the course's integers.
-inline constexpr FigureRange kSuccessRange{-999, 100};
-inline constexpr FigureRange kRateRange{0, 60 * 255};
-inline constexpr FigureRange kKeysRange{0, 255};
-inline constexpr FigureRange kRowRange{1, 4};
-inline constexpr FigureRange kCounterRange{0, 32767};
+// The ranges of the figures the course can produce (keystats/progress_figures.hpp).
+using keystats::FigureRange;
+using keystats::kCounterRange;
+using keystats::kKeysRange;
+using keystats::kRateRange;
+using keystats::kRowRange;
+using keystats::kSuccessRange;
 
 // One row of the results table as read back, each figure within its range.
 struct StoredResult {
@@ -62,10 +58,9 @@ struct ReportOptions {
   std::function<bool(std::string_view)> write;
 };
 
-// Days since 1970-01-01 of 'YYYY-MM-DD...'; nullopt when it does not start so.
-std::optional<long> DayNumber(const std::string& date);
-// 'YYYY-MM-DD' of a day number.
-std::string DayText(long day);
+// Days since 1970-01-01 of 'YYYY-MM-DD...' and back (keystats/progress_figures.hpp).
+using keystats::DayNumber;
+using keystats::DayText;
 
 // The report; with `keys`, the keyboard and the weakest keys of each language
 // after it.

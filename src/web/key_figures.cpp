@@ -1,6 +1,7 @@
-// The key model for the page: the page writes its stored keys into a buffer of
-// this module and gets the model's figures back as JSON, so that the heatmap and
-// the weakest keys the page draws are the report's own.
+// The figures for the page: the page writes its stored keys, and its stored
+// results, into buffers of this module and gets the figures back as JSON, so that
+// the heatmap, the weakest keys, the table and the chart the page draws are the
+// report's own.
 #include <emscripten.h>
 
 #include <cstdint>
@@ -8,11 +9,14 @@
 #include <string_view>
 
 #include "keystats/keystats.hpp"
+#include "keystats/progress_figures.hpp"
 #include "web/key_records.hpp"
 
 namespace {
 
 std::string g_records;
+std::string g_results;
+std::string g_progress_json;
 std::string g_json;
 
 }  // namespace
@@ -37,6 +41,23 @@ EMSCRIPTEN_KEEPALIVE const char* dk_web_key_figures(int target_rate) {
   g_json = dk::keystats::AddKeyRecords(model, g_records) ? dk::keystats::FiguresJson(model)
                                                          : dk::keystats::FiguresJson(none);
   return g_json.c_str();
+}
+
+// A buffer of `size` bytes for the page's results as UTF-8 lines
+// (keystats::AddResultLines' format); valid until the next call.
+EMSCRIPTEN_KEEPALIVE uint8_t* dk_web_progress_buffer(int size) {
+  g_results.assign(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+  return reinterpret_cast<uint8_t*>(g_results.data());
+}
+
+// The progress figures of the results in the buffer on `today` (days since
+// 1970-01-01, UTC) as NUL-terminated UTF-8 JSON (keystats::ProgressJson), valid
+// until the next call; the JSON of no results when the lines are damaged.
+EMSCRIPTEN_KEEPALIVE const char* dk_web_progress_figures(int today) {
+  dk::keystats::ProgressTally tally(today);
+  if (!dk::keystats::AddResultLines(tally, g_results)) tally = dk::keystats::ProgressTally(today);
+  g_progress_json = dk::keystats::ProgressJson(tally.Figures());
+  return g_progress_json.c_str();
 }
 
 }  // extern "C"

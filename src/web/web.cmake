@@ -114,7 +114,7 @@ target_link_options(dk_web PRIVATE
   -sINITIAL_MEMORY=16777216
   # A year of stored keys (some 21 MB) goes to the key model in one buffer.
   -sALLOW_MEMORY_GROWTH=1
-  -sEXPORTED_FUNCTIONS=_main,_dk_web_key,_dk_web_key_code_buffer,_dk_web_screen_text,_dk_web_key_records_buffer,_dk_web_key_figures
+  -sEXPORTED_FUNCTIONS=_main,_dk_web_key,_dk_web_key_code_buffer,_dk_web_screen_text,_dk_web_key_records_buffer,_dk_web_key_figures,_dk_web_progress_buffer,_dk_web_progress_figures
   -sEXPORTED_RUNTIME_METHODS=FS
   --embed-file ${DK_WEB_STAGE}@/data)
 

@@ -503,6 +503,37 @@ def test_storage_that_fails_leaves_the_course_as_it_is(page):
         page.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", spy)
 
 
+def test_the_panel_shows_the_reports_figures_of_odd_records(page):
+    """Records moved from an earlier page's local storage are not checked: the table
+    and chart show the report's figures of them (held to the course's range, rounded
+    half away from zero, an undated result counted in no day)."""
+    page.open()
+    now = time.time()
+    day = lambda d: time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(now - d * 86400))
+    base = {"level": 1, "row": None, "side": None, "number": 1, "keys": 40, "errors": 2,
+            "seconds": 20, "front_end": "browser"}
+    recs = [dict(base, drill="sequence", language="English", success_percent=90.0, rate=99999,
+                 ended_at=day(3)),
+            dict(base, drill="sequence", language="English", success_percent=-2.5, rate=80,
+                 ended_at=day(1)),
+            dict(base, drill="sequence", language="English", success_percent=120.0, rate=70,
+                 ended_at="not a date")]
+    page.js("localStorage.setItem(arguments[0], arguments[1])", RESULTS_KEY, json.dumps(recs))
+    page.open()
+    page.wait_screen("main_menu.txt")
+    page.wait_until(lambda: page.js("return document.querySelectorAll('#progress td').length")
+                    > 0, what="the table")
+    cells = page.js("return Array.from(document.querySelectorAll('#progress tr:last-child td'),"
+                    "(td) => td.textContent)")
+    # results, best rate (the most the course produces), latest rate, latest success
+    # (120% held to 100%).
+    assert cells == ["sequence", "3", "15300", "70", "100%"], cells
+    # Two days on the chart; the undated result on none. The earlier day's success is
+    # 90, the later day's -2.5 (drawn at the bottom).
+    assert page.js("return document.querySelectorAll('#progress .day-success').length") == 2
+    assert page.js("return document.querySelectorAll('#progress .day-rate').length") == 2
+
+
 def test_the_page_fits_a_laptop_screen_at_2x_with_every_drill_kept(page):
     # 1920x1080 with the browser's own bars: 940 pixels of page.
     page.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {

@@ -192,7 +192,7 @@
         for (const f of window.dkBeforeStart || []) f(m.FS);
         if (weak) writeKeyRecords(m);
         course = m;
-        if (keysStale) drawProgress();
+        if (figuresStale) drawProgress();
       },
       instantiateWasm(imports, receive) {
         const ready = compiled ? Promise.resolve(compiled) :
@@ -486,7 +486,7 @@
       stats.storeMs = t1 - t0;
       stats.storedAt = t1;
       if (channel) channel.postMessage('stored');
-      keysChanged();
+      figuresChanged();
       drawProgress();
       stats.panelMs = performance.now() - t1;
     });
@@ -496,7 +496,7 @@
   if (channel) {
     channel.onmessage = () => ready.then(readAll).then((all) => {
       stored = all;
-      keysChanged();
+      figuresChanged();
       drawProgress();
     });
   }
@@ -673,7 +673,7 @@
         }
         done(tx).then(readAll).then((all) => {
           stored = all;
-          keysChanged();
+          figuresChanged();
           drawProgress();
           if (channel) channel.postMessage('stored');
           tell('"' + file.name + '": ' + added + ' results added, ' + (recs.length - added) +
@@ -699,15 +699,22 @@
   // stored keys, in the order the results ended; the page draws them as the course's
   // keyboard, shaded from strong to weak, with the five weakest keys beside it.
   let keyFigures = [];  // the model's figures, a language each
-  let keysStale = true;  // the stored keys changed since the figures were computed
+  let progressFigures = null;  // the table's and the chart's figures, the report's own
+  let figuresStale = true;  // the stored results changed since the figures were computed
+  let figuresDay = null;  // the UTC day the progress figures were computed for
   let keyTarget = 100;  // the model's target rate, keys per minute
+  // Every stored result, in the order they ended.
+  function allResults() {
+    const all = stored.concat(unkept);
+    all.sort((a, b) => (a.ended_at < b.ended_at ? -1 : a.ended_at > b.ended_at ? 1 : 0));
+    return all;
+  }
   // Writes every stored key into the program's key-record buffer: a record per result
   // in the order they ended, the language, the keys' length (4 bytes, low first), the
   // keys. False when no result has keys.
-  function writeKeyRecords(mod) {
-    const all = stored.concat(unkept).filter((r) => r.keystrokes instanceof Uint8Array &&
+  function writeKeyRecords(mod, results = allResults()) {
+    const all = results.filter((r) => r.keystrokes instanceof Uint8Array &&
         r.keystrokes.length && (r.language === 'English' || r.language === 'Hebrew'));
-    all.sort((a, b) => (a.ended_at < b.ended_at ? -1 : a.ended_at > b.ended_at ? 1 : 0));
     let size = 0;
     for (const r of all) size += 5 + r.keystrokes.length;
     let at = mod._dk_web_key_records_buffer(size);
@@ -721,22 +728,53 @@
     }
     return all.length > 0;
   }
-  function keysChanged() {
-    keysStale = true;
+  // Writes every stored result into the program's results buffer as UTF-8 lines in the
+  // order they ended: ended_at, language, drill, success, rate (empty: none), parted by
+  // tabs. A record without a success figure is not a result of the course.
+  function writeResultLines(mod, results) {
+    const text = (v) => String(v).replace(/[\t\n]/g, ' ');
+    let lines = '';
+    for (const r of results) {
+      const success = num(r.success_percent);
+      if (success === null) continue;
+      const rate = num(r.rate);
+      lines += text(r.ended_at) + '\t' + text(r.language) + '\t' + text(r.drill) + '\t' +
+          success + '\t' + (rate === null ? '' : Math.max(-1e9, Math.min(1e9, Math.round(rate)))) +
+          '\n';
+    }
+    const bytes = new TextEncoder().encode(lines);
+    mod.HEAPU8.set(bytes, mod._dk_web_progress_buffer(bytes.length));
+  }
+  // The NUL-terminated JSON at `p` in the program's memory.
+  function jsonAt(mod, p) {
+    const out = mod.HEAPU8;
+    let end = p;
+    while (out[end]) end++;
+    return JSON.parse(new TextDecoder().decode(out.subarray(p, end)));
+  }
+  // The figures of the stored results, from the program (the report's computation):
+  // the key model's and the progress table's and chart's for today.
+  function figuresChanged() {
+    figuresStale = true;
     if (!course || typeof course._dk_web_key_figures !== 'function') return;
-    keysStale = false;
+    figuresStale = false;
     keyFigures = [];
+    const all = allResults();
     try {
-      if (!writeKeyRecords(course)) return;
-      const p = course._dk_web_key_figures(0);
-      const out = course.HEAPU8;
-      let end = p;
-      while (out[end]) end++;
-      const fig = JSON.parse(new TextDecoder().decode(out.subarray(p, end)));
-      keyFigures = Array.isArray(fig.languages) ? fig.languages : [];
-      keyTarget = fig.target_rate;
+      if (writeKeyRecords(course, all)) {
+        const fig = jsonAt(course, course._dk_web_key_figures(0));
+        keyFigures = Array.isArray(fig.languages) ? fig.languages : [];
+        keyTarget = fig.target_rate;
+      }
     } catch (e) {
       keyFigures = [];  // no figures: no heatmap
+    }
+    figuresDay = Math.floor(Date.now() / DAY_MS);
+    try {
+      writeResultLines(course, all);
+      progressFigures = jsonAt(course, course._dk_web_progress_figures(figuresDay));
+    } catch (e) {
+      progressFigures = null;  // no figures: no table and no chart
     }
   }
 
@@ -830,7 +868,7 @@
   // latest result with keys, or the one chosen with the button beside its title.
   let keysLanguage = null;
   function keyPanels() {
-    if (keysStale) keysChanged();
+    if (figuresStale) figuresChanged();
     const langs = keyFigures.filter((l) => l && Array.isArray(l.keys) &&
         l.keys.some((k) => k.typed > 0));
     if (!langs.length) return '';
@@ -858,37 +896,25 @@
   function num(v) {
     return typeof v === 'number' && isFinite(v) ? v : null;
   }
-  function dayOf(rec) {
-    const t = Date.parse(rec.ended_at);
-    return isFinite(t) ? Math.floor(t / DAY_MS) : null;
-  }
 
   function drawProgress() {
-    const all = stored.concat(unkept).filter((r) => dayOf(r) !== null);
-    all.sort((a, b) => (a.ended_at < b.ended_at ? -1 : a.ended_at > b.ended_at ? 1 : 0));
-    if (!all.length) {
+    if (!stored.length && !unkept.length) {
       panel.innerHTML = '<p><span dir="rtl" lang="he">סיימו סדרה או תרגיל: כל תוצאה נשמרת ' +
           'בדפדפן זה, וההתקדמות מוצגת כאן</span> &middot; <span lang="en">Finish a series or an ' +
           'exercise: every result is kept in this browser, and your progress shows here</span></p>';
       fit();
       return;
     }
-    // A row per drill (in the course's order), a group of columns per language.
-    const langs = ['English', 'Hebrew'].filter((l) => all.some((r) => r.language === l));
+    // A new UTC day moves the week and the chart.
+    if (figuresStale || figuresDay !== Math.floor(Date.now() / DAY_MS)) figuresChanged();
+    const fig = progressFigures;
     const groups = new Map();
-    for (const r of all) {
-      const key = r.language + '|' + r.drill;
-      if (!groups.has(key)) groups.set(key, {n: 0, best: null, rate: null, success: null});
-      const g = groups.get(key);
-      g.n++;
-      const rate = num(r.rate);
-      if (rate !== null) {
-        g.best = g.best === null ? rate : Math.max(g.best, rate);
-        g.rate = rate;
-      }
-      g.success = num(r.success_percent);
+    for (const g of (fig && Array.isArray(fig.groups) ? fig.groups : [])) {
+      groups.set(g.language + '|' + g.drill, g);
     }
-    const cell = (v, unit) => '<td>' + (v === null ? '-' : Math.round(v) + unit) + '</td>';
+    // A row per drill (in the course's order), a group of columns per language.
+    const langs = ['English', 'Hebrew'].filter((l) => DRILLS.some((d) => groups.has(l + '|' + d)));
+    const cell = (v, unit) => '<td>' + (typeof v !== 'number' ? '-' : v + unit) + '</td>';
     let head1 = '<tr><th></th>';
     let head2 = '<tr><th></th>';
     for (const l of langs) {
@@ -902,45 +928,27 @@
       rows += '<tr><td>' + d + '</td>';
       for (const l of langs) {
         const g = groups.get(l + '|' + d);
-        rows += g ? '<td>' + g.n + '</td>' + cell(g.best, '') + cell(g.rate, '') +
-                cell(g.success, '%') :
+        rows += g ? '<td>' + g.results + '</td>' + cell(g.rate.best, '') +
+                cell(g.rate.latest, '') + cell(g.success.latest, '%') :
                     '<td>-</td><td></td><td></td><td></td>';
       }
       rows += '</tr>';
     }
-    panel.innerHTML =
-        '<table>' + head1 + '</tr>' + head2 + '</tr>' + rows + '</table>' + chart(all) +
-        keyPanels();
+    panel.innerHTML = (rows ? '<table>' + head1 + '</tr>' + head2 + '</tr>' + rows + '</table>' +
+        chart(fig.days) : '') + keyPanels();
     fit();
   }
 
   // The daily averages of rate and success over the last 30 UTC days: bars of rate
   // (scale on the left), squares of success % (scale on the right, 0 to 100).
-  function chart(all) {
-    const today = Math.floor(Date.now() / DAY_MS);
-    const first = today - CHART_DAYS + 1;
-    const days = [];
-    for (let d = 0; d < CHART_DAYS; d++) days.push({rate: 0, nr: 0, success: 0, ns: 0});
-    for (const r of all) {
-      const d = dayOf(r) - first;
-      if (d < 0 || d >= CHART_DAYS) continue;
-      const rate = num(r.rate);
-      const success = num(r.success_percent);
-      if (rate !== null) {
-        days[d].rate += rate;
-        days[d].nr++;
-      }
-      if (success !== null) {
-        days[d].success += success;
-        days[d].ns++;
-      }
-    }
+  function chart(days) {
+    if (!Array.isArray(days) || days.length !== CHART_DAYS) return '';
     let top = 10;
-    for (const d of days) if (d.nr) top = Math.max(top, d.rate / d.nr);
+    for (const d of days) if (typeof d.rate === 'number') top = Math.max(top, d.rate);
     top = Math.ceil(top / 50) * 50;
     const STEP = 9, BAR = 7, X0 = 30, Y0 = 10, HT = 40;
     const w = X0 + CHART_DAYS * STEP + 30;
-    const date = (d) => new Date((first + d) * DAY_MS).toISOString().slice(5, 10);
+    const date = (d) => String(days[d].date).slice(5, 10);
     let svg = '<svg width="' + w + '" height="' + (Y0 + HT + 14) + '" role="img" ' +
         'aria-label="rate and success by day, the last 30 days">' +
         '<text x="' + (w / 2) + '" y="8" text-anchor="middle" fill="#aaa">by day, last 30 days ' +
@@ -953,18 +961,18 @@
         '</text><text x="' + (X0 + CHART_DAYS * STEP + 3) + '" y="' + (Y0 + 8) + '" fill="#5f5">' +
         '100%</text><text x="' + (X0 + CHART_DAYS * STEP + 3) + '" y="' + (Y0 + HT) +
         '" fill="#5f5">0</text>' +
-        '<text x="' + X0 + '" y="' + (Y0 + HT + 12) + '" fill="#777">' + date(0) + '</text>' +
+        '<text x="' + X0 + '" y="' + (Y0 + HT + 12) + '" fill="#777">' + esc(date(0)) + '</text>' +
         '<text x="' + (X0 + CHART_DAYS * STEP) + '" y="' + (Y0 + HT + 12) +
-        '" text-anchor="end" fill="#777">' + date(CHART_DAYS - 1) + '</text>';
+        '" text-anchor="end" fill="#777">' + esc(date(CHART_DAYS - 1)) + '</text>';
     days.forEach((d, i) => {
       const x = X0 + i * STEP + 1;
-      if (d.nr) {
-        const h = Math.max(1, Math.round(d.rate / d.nr / top * HT));
+      if (typeof d.rate === 'number') {
+        const h = Math.max(1, Math.round(d.rate / top * HT));
         svg += '<rect class="day-rate" x="' + x + '" y="' + (Y0 + HT - h) + '" width="' + BAR +
             '" height="' + h + '" fill="#0aa"/>';
       }
-      if (d.ns) {
-        const y = Y0 + HT - Math.round(Math.min(100, Math.max(0, d.success / d.ns)) / 100 * HT);
+      if (typeof d.success === 'number') {
+        const y = Y0 + HT - Math.round(Math.min(100, Math.max(0, d.success)) / 100 * HT);
         svg += '<rect class="day-success" x="' + (x + 1) + '" y="' + (y - 2) +
             '" width="5" height="5" fill="#5f5"/>';
       }
@@ -984,7 +992,7 @@
 
   drawProgress();
   ready.then(() => {
-    keysChanged();
+    figuresChanged();
     drawProgress();
   });
   // The weak-key drill needs the stored keys before it starts.
