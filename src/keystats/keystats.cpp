@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "console/cp862.hpp"
+#include "keystats/json.hpp"
 #include "machine/layouts.hpp"
 
 namespace dk::keystats {
@@ -151,29 +152,6 @@ namespace dk::keystats {
 
 namespace {
 
-void AppendJsonString(std::string& out, std::string_view s) {
-  out += '"';
-  for (char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
-      out += buf;
-    } else {
-      out += c;
-    }
-  }
-  out += '"';
-}
-
-void AppendNumber(std::string& out, double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.6g", v);
-  out += buf;
-}
-
 std::string CharName(uint8_t c) {
   return Cp862ToUtf8(std::string_view(reinterpret_cast<const char*>(&c), 1));
 }
@@ -183,9 +161,9 @@ void AppendFigure(std::string& out, const KeyFigure& f) {
   AppendJsonString(out, KeyName(f));
   out += ",\"typed\":" + std::to_string(f.typed) + ",\"errors\":" + std::to_string(f.errors);
   out += ",\"error_rate\":";
-  AppendNumber(out, f.error_rate);
+  AppendJsonNumber(out, f.error_rate);
   out += ",\"keys_per_minute\":";
-  AppendNumber(out, f.keys_per_minute);
+  AppendJsonNumber(out, f.keys_per_minute);
   out += ",\"typed_instead\":[";
   for (std::size_t i = 0; i < f.typed_instead.size(); ++i) {
     if (i > 0) out += ',';
@@ -196,7 +174,7 @@ void AppendFigure(std::string& out, const KeyFigure& f) {
   out += ",\"weak\":";
   out += f.weak ? "true" : "false";
   out += ",\"weakness\":";
-  AppendNumber(out, f.weakness);
+  AppendJsonNumber(out, f.weakness);
   out += ",\"shade\":" + std::to_string(f.shade) + "}";
 }
 

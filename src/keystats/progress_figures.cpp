@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <tuple>
 
+#include "keystats/json.hpp"
+
 namespace dk::keystats {
 
 namespace {
@@ -20,23 +22,6 @@ int DrillOrder(std::string_view drill) {
   return 4;
 }
 
-void AppendJsonText(std::string& out, std::string_view s) {
-  out += '"';
-  for (char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
-      out += buf;
-    } else {
-      out += c;
-    }
-  }
-  out += '"';
-}
-
 void AppendRounded(std::string& out, const std::optional<double>& v) {
   out += v ? std::to_string(RoundedFigure(*v)) : "null";
 }
@@ -46,9 +31,7 @@ void AppendAverage(std::string& out, const std::optional<double>& v) {
     out += "null";
     return;
   }
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.6g", *v);
-  out += buf;
+  AppendJsonNumber(out, *v);
 }
 
 void AppendSeries(std::string& out, const SeriesFigures& s) {
@@ -230,9 +213,9 @@ std::string ProgressJson(const ProgressFigures& f) {
     const GroupFigures& g = f.groups[i];
     if (i > 0) out += ',';
     out += "{\"language\":";
-    AppendJsonText(out, g.language);
+    AppendJsonString(out, g.language);
     out += ",\"drill\":";
-    AppendJsonText(out, g.drill);
+    AppendJsonString(out, g.drill);
     out += ",\"results\":" + std::to_string(g.results) + ",\"rate\":";
     AppendSeries(out, g.rate);
     out += ",\"success\":";
