@@ -1,7 +1,6 @@
 #include "keystats/keystats.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <optional>
 #include <utility>
