@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string_view>
 #include <utility>
 
@@ -176,11 +174,21 @@ std::vector<std::string> ParseWordList(std::string_view utf8, bool english) {
 }
 
 std::vector<std::string> LoadWordList(bool english) {
-  std::ifstream in(ResolveDataFile(english ? "words.eng.txt" : "words.heb.txt"), std::ios::binary);
-  if (!in) return {};
-  std::ostringstream text;
-  text << in.rdbuf();
-  return ParseWordList(text.str(), english);
+  // Read as the practice files are: C++ streams would link the static C++
+  // library's locale machinery (the program's text 500 kB -> 1 MB, a start's
+  // memory +0.35 MB; bench/peer_bench.py). A list that cannot be read leaves no
+  // pending file error: the drill then takes random runs.
+  if (IOResult() != 0) return {};
+  TextFile f;
+  Assign(f, english ? "words.eng.txt" : "words.heb.txt");
+  Reset(f);
+  if (IOResult() != 0) {
+    CON().ClearIOError();
+    return {};
+  }
+  std::string text = std::move(f.data);
+  Close(f);
+  return ParseWordList(text, english);
 }
 
 std::string BuildWeakSequence(std::span<const WeakKey> in_play, std::span<const std::string> words,
