@@ -75,8 +75,10 @@ FLASH_END = b"\x1b[?5l"
 
 
 def wait_flashes(s, n, what):
-    """Waits until the screen has flashed n times since s.record_output()."""
-    tmuxlib.wait_until(lambda: s.output().count(FLASH_END) >= n, what=what)
+    """Waits until the screen has flashed n times since s.record_output(), the
+    program still running."""
+    tmuxlib.wait_until(lambda: s.dead() or s.output().count(FLASH_END) >= n, what=what)
+    assert not s.dead(), "the program ended instead of %s" % what
 
 
 def test_esc_at_the_menu_is_refused(env):
@@ -86,7 +88,6 @@ def test_esc_at_the_menu_is_refused(env):
     s.send_keys("Escape")
     # Refused: its tone sounds, and the program is still there, the menu unchanged.
     wait_flashes(s, 1, "the refusal of Esc")
-    assert not s.dead()
     assert_screen(s, "main_menu.txt", MAIN_MENU_MARK)
     t0 = time.monotonic()
     s.send_keys("9")
@@ -101,8 +102,7 @@ def test_esc_and_9_in_one_burst_is_alt_9(env):
     s.wait_for(MAIN_MENU_MARK)
     s.record_output()
     s.send_bytes(b"\x1b9")
-    wait_flashes(s, 1, "the refusal of Alt+9")
-    assert not s.dead(), "Alt+9 was taken for 9"
+    wait_flashes(s, 1, "the refusal of Alt+9")  # not taken for 9
     assert_screen(s, "main_menu.txt", MAIN_MENU_MARK)
     s.send_bytes(b"\x1b")
     wait_flashes(s, 2, "the refusal of Esc")  # taken as Esc before the 9 is typed

@@ -244,13 +244,20 @@ class Session:
         """Waits until the program has read every key sent to its terminal (the
         terminal's input queue is empty): a key it takes and drops shows nothing,
         but has been dealt with once read. The tmux command that names the pane's
-        terminal also makes sure tmux has written the keys sent before it."""
+        terminal also makes sure tmux has written the keys sent before it. Returns
+        at once when the program has ended (its terminal may be gone)."""
         tty = self.tmux("display-message", "-p", "-t", self.target, "#{pane_tty}").strip()
-        fd = os.open(tty, os.O_RDWR | os.O_NOCTTY)
         try:
-            def unread():
-                return struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0" * 4))[0]
-            wait_until(lambda: unread() == 0, timeout,
+            fd = os.open(tty, os.O_RDWR | os.O_NOCTTY)
+        except OSError:
+            if self.dead():
+                return
+            raise
+
+        def unread():
+            return struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0" * 4))[0]
+        try:
+            wait_until(lambda: self.dead() or unread() == 0, timeout,
                        lambda: "the program to read its input (%d bytes unread)" % unread())
         finally:
             os.close(fd)
