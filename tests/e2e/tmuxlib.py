@@ -27,6 +27,13 @@ A test file looks like this:
 
 and is run as `python3 test_x.py --exe build/daktilorama --data build/data`
 (CTest does this); `-k word` runs only the tests whose name holds the word.
+
+A test waits for what it expects, with a timeout, never sleeps and then looks:
+Session.wait_for and wait_until for the screen, wait_until here for anything
+else, wait_input_taken for a key that must do nothing, record_output and
+output for what the program writes (a refused key's flash with --visual-bell).
+It sleeps only to pace keys or to count over a time window, and says so.
+skip() passes over a test that cannot run here, and fails it in CI.
 """
 
 import argparse
@@ -242,10 +249,11 @@ class Session:
 
     def wait_input_taken(self, timeout=DEFAULT_TIMEOUT):
         """Waits until the program has read every key sent to its terminal (the
-        terminal's input queue is empty): a key it takes and drops shows nothing,
-        but has been dealt with once read. The tmux command that names the pane's
-        terminal also makes sure tmux has written the keys sent before it. Returns
-        at once when the program has ended (its terminal may be gone)."""
+        input queue of the terminal, in raw mode, is empty): a key it takes and
+        drops shows nothing, but has been dealt with once read. The tmux command
+        that names the pane's terminal also makes sure tmux has written the keys
+        sent before it. Returns at once when the program has ended (its terminal
+        may be gone)."""
         tty = self.tmux("display-message", "-p", "-t", self.target, "#{pane_tty}").strip()
         try:
             fd = os.open(tty, os.O_RDWR | os.O_NOCTTY)
@@ -257,6 +265,9 @@ class Session:
         def unread():
             return struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0" * 4))[0]
         try:
+            if termios.tcgetattr(fd)[3] & termios.ICANON:
+                # There the count holds only whole lines.
+                raise TmuxError("the terminal is in canonical mode: its unread keys are not counted")
             wait_until(lambda: self.dead() or unread() == 0, timeout,
                        lambda: "the program to read its input (%d bytes unread)" % unread())
         finally:
