@@ -77,11 +77,15 @@ def back_to_menu_and_out(s, timeout=90.0):
         lines = s.lines()
         if at_a_menu(lines):
             s.send_keys("9")
+            # The menu gone or the program ended; if neither comes, 9 again.
             left = time.monotonic() + 15
             while time.monotonic() < left and not s.dead() and at_a_menu(s.lines()):
                 time.sleep(0.05)
             continue
         s.send_keys("0" if has(lines, PRACTICE_PROMPT) else "Escape")
+        # A pause before the screen is looked at again, not a wait for a result:
+        # where one key is not enough (the calibration's three), the loop sends
+        # more.
         time.sleep(0.3)
     raise AssertionError("the program did not get back to a menu in %.0f s; screen:\n%s"
                          % (timeout, s.screen()))

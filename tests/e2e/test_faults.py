@@ -54,8 +54,7 @@ def snapshot(directory):
 
 def program_pid(shell, timeout=5.0):
     """The program's process id: the shell's child that runs it."""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
+    def find():
         try:
             with open("/proc/%d/task/%d/children" % (shell, shell)) as f:
                 for kid in f.read().split():
@@ -64,8 +63,8 @@ def program_pid(shell, timeout=5.0):
                             return int(kid)
         except OSError:
             pass
-        time.sleep(0.02)
-    raise AssertionError("the program did not start under the shell %d" % shell)
+        return None
+    return tmuxlib.wait_until(find, timeout, "the program to start under the shell %d" % shell)
 
 
 def nobody_can_run():
@@ -174,10 +173,13 @@ def counting(s, pid):
 
 
 def wrong_key_then_ctrl_c(s, pid):
-    # Ctrl-C while the 400 ms error tone of a wrong key plays (sent with the key,
-    # it would stop the program before the tone).
+    # Ctrl-C while the 400 ms error tone of a wrong key plays: sent once the visual
+    # bell's flash shows that the tone has begun (sent with the key, it would stop
+    # the program before the tone).
+    flashes = s.output().count(cap("flash"))
     s.send_bytes(b"#")
-    time.sleep(0.1)
+    tmuxlib.wait_until(lambda: s.output().count(cap("flash")) > flashes,
+                       what="the flash of the error tone")
     s.send_keys("C-c")
 
 
@@ -196,7 +198,8 @@ RUNTIME_ERROR = "Runtime error %d"
 # The tone on an open device (SDL's dummy driver), for the endings while it sounds.
 SOUND = {"SDL_AUDIODRIVER": "dummy"}
 
-# (name, set-up, run as nobody, action, shell status, message, terminal[, environment])
+# (name, set-up, run as nobody, action, shell status, message, terminal[, environment
+# [, arguments]])
 CASES = [
     ("lesson file cut in the middle of a record", cut_lesson_file, False, first_page_then_end,
      100, RUNTIME_ERROR % 100, SCREEN),
@@ -229,7 +232,7 @@ CASES = [
     ("Ctrl-C in the sequence drill", None, False, in_state("sequence drill", ctrl_c),
      128 + signal.SIGINT, None, SCREEN),
     ("Ctrl-C during an error tone", None, False, in_state("sequence drill", wrong_key_then_ctrl_c),
-     128 + signal.SIGINT, None, SCREEN, SOUND),
+     128 + signal.SIGINT, None, SCREEN, SOUND, ["--visual-bell"]),
     ("Ctrl-C before the calibration starts", None, False, in_state("calibration", ctrl_c),
      128 + signal.SIGINT, None, SCREEN),
     ("Ctrl-C while the calibration counts", None, False, in_state("calibration", counting_then(ctrl_c)),
@@ -262,8 +265,9 @@ def check_output(name, out, terminal):
 def run_case(env, case, can_be_nobody):
     name, setup, as_nobody, action, want_status, message, terminal = case[:7]
     extra_env = case[7] if len(case) > 7 else {}
+    args = case[8] if len(case) > 8 else []
     if as_nobody and not can_be_nobody:
-        print("SKIP %s: cannot run as an unprivileged user here (setpriv failed)" % name)
+        tmuxlib.skip("%s: cannot run as an unprivileged user here (setpriv failed)" % name)
         return
     d = env.temp_dir()
     marks = env.temp_dir(with_data=False)
@@ -274,12 +278,10 @@ def run_case(env, case, can_be_nobody):
     if as_nobody:
         os.chmod(d, 0o755)  # the unprivileged user may enter it, and read the files left readable
     before = snapshot(d)
-    command = (NOBODY if as_nobody else []) + [exe]
+    command = (NOBODY if as_nobody else []) + [exe] + args
     s = env.session(cwd=d, exe="/bin/sh", args=["-c", WRAPPER, "sh", marks] + command, term=TERM, env=extra_env)
     try:
-        out_path = os.path.join(marks, "output")
-        s.tmux("pipe-pane", "-o", "-t", s.target, "cat >> %s" % out_path)
-        time.sleep(0.1)
+        s.record_output()
         open(os.path.join(marks, "go"), "w").close()
         pid = program_pid(s.pid()) if action is not nothing else None
         t0 = time.monotonic()
@@ -294,10 +296,8 @@ def run_case(env, case, can_be_nobody):
         with open(os.path.join(marks, "before")) as f, open(os.path.join(marks, "after")) as g:
             assert f.read() == g.read(), "%s: terminal modes not restored" % name
         assert not any(cs.MAIN_MENU in l for l in lines), "%s: the course's screen was left behind" % name
-        deadline = time.monotonic() + 5
-        while b"ENDED" not in open(out_path, "rb").read() and time.monotonic() < deadline:
-            time.sleep(0.05)
-        out = open(out_path, "rb").read()
+        out = tmuxlib.wait_until(lambda: s.output() if b"ENDED" in s.output() else None,
+                                 5, "ENDED in the recorded output")
         out = out[:out.rfind(b"ENDED")]
         check_output(name, out, terminal)
         want = {n: e for n, e in before.items() if n not in getattr(action, "removes", [])}
@@ -329,8 +329,10 @@ def test_terminal_closed_in_the_sequence_drill(env):
     before = snapshot(d)
     s = env.session(cwd=d, exe=exe, term=TERM, env=SOUND)
     cs.go(s, "sequence drill")
-    s.send_bytes(b"#")  # a wrong key: the error tone opens the device
-    time.sleep(0.6)
+    # Four wrong keys: the error tone opens the device; the fourth gives the
+    # character up, which shows once the drill polls for keys again.
+    s.send_bytes(b"####")
+    s.wait_until(lambda ls: len(ls) > 7 and "\u2593" in ls[7], what="the character given up")
     assert s.hang_up() == (None, signal.SIGHUP)
     assert snapshot(d) == before
 

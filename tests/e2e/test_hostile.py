@@ -85,6 +85,9 @@ def test_a_paste_then_esc_leaves_each_drill_within_a_second(env):
         else:
             cs.go(s, state)
         paste(s, data)
+        # A learner's pause before Esc: a deliberate pace. Esc acts as fast
+        # however much of the paste the program has read by then (it empties the
+        # buffer either way), and the time is taken from the Esc on.
         time.sleep(0.3)
         t0 = time.monotonic()
         s.send_keys("Escape")
@@ -100,7 +103,7 @@ def test_a_paste_then_9_at_the_main_menu(env):
     s = env.session()
     s.wait_until(cs.at_main_menu, what="the main menu")
     paste(s, b"x" * 500)
-    time.sleep(0.2)
+    time.sleep(0.2)  # a learner's pause before the 9: a deliberate pace, as above
     t0 = time.monotonic()
     s.send_keys("9")
     assert s.wait_exit(timeout=10) == (0, None)
@@ -113,7 +116,7 @@ def test_ctrl_c_after_a_paste_stops_at_once(env):
     s = env.session()
     cs.go(s, "sequence drill")
     paste(s, b"x" * 2000)
-    time.sleep(0.1)
+    time.sleep(0.1)  # a learner's pause before Ctrl-C: a deliberate pace, as above
     t0 = time.monotonic()
     s.send_bytes(b"\x03")
     assert s.wait_exit() == (None, signal.SIGINT)
@@ -135,10 +138,7 @@ def test_stop_and_continue(env):
     s.kill(signal.SIGTSTP)
     # Stopped: the shell's screen, autowrap on, cooked mode.
     s.wait_until(lambda ls: s.pane_flags() == (False, True), what="the terminal given back")
-    deadline = time.monotonic() + 5
-    while raw(s.tty_modes()) and time.monotonic() < deadline:
-        time.sleep(0.02)
-    assert not raw(s.tty_modes()), "still in raw mode while stopped"
+    tmuxlib.wait_until(lambda: not raw(s.tty_modes()), 5, "cooked mode while stopped")
     with open("/proc/%d/stat" % s.pid()) as f:
         assert f.read().split(")")[1].split()[0] == "T", "not stopped"
     s.kill(signal.SIGCONT)
@@ -211,8 +211,10 @@ def test_alt_keys_are_pc_alt_keys(env):
     s = env.session()
     cs.go(s, "sequence drill")
     s.send_bytes(b"\x1bx")  # Alt+X: 0 and 45, two wrong keys, not Esc
-    time.sleep(1.5)
-    lines = s.lines()
+    # Two more wrong keys make four in a row, which gives the first character up:
+    # Alt+X was two keys, read in the drill.
+    s.send_bytes(b"##")
+    lines = s.wait_until(lambda ls: len(ls) > 7 and "\u2593" in ls[7], what="the character given up")
     assert cs.has(lines, cs.SEQUENCE_DRILL) and not cs.has(lines, DRILL_PROMPT), "\n".join(lines)
     s.send_bytes(b"\x1b")
     s.wait_for(DRILL_PROMPT)
@@ -226,7 +228,7 @@ def test_alt_keys_are_pc_alt_keys(env):
     s = env.session()
     cs.go(s, "sequence drill")
     s.send_bytes(b"\x1b")
-    time.sleep(0.2)
+    s.wait_for(DRILL_PROMPT)  # taken as Esc before the x is typed
     s.send_bytes(b"x")
     s.wait_until(cs.at_a_menu, what="a menu after Esc and x")
     assert cs.back_to_menu_and_out(s) == (0, None)

@@ -71,9 +71,7 @@ def test_a_file_size_limit_fails_the_write_not_the_course(env):
     type_in_bursts(s, box_line(lines, 8).strip(" ").encode("ascii"))
     s.wait_for(END_MARK)
     note = db + ".last-error"
-    deadline = time.monotonic() + 5
-    while not os.path.exists(note) and not s.dead() and time.monotonic() < deadline:
-        time.sleep(0.05)
+    tmuxlib.wait_until(lambda: os.path.exists(note) or s.dead(), 5, "the note of the failed write")
     assert not s.dead(), "the program died at the result: %r" % (s.wait_exit(),)
     with open(note) as f:
         cause = f.read()

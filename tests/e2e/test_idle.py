@@ -38,6 +38,8 @@ def wakeups(pid):
 
 def rate(s):
     """Wake-ups per second over SECONDS, once the screen has settled."""
+    # Deliberate windows: half a second for the drawing of the screen just shown
+    # to end, then the SECONDS counted.
     time.sleep(0.5)
     pid = s.pid()
     n0, t0 = wakeups(pid), time.monotonic()
@@ -73,7 +75,7 @@ def test_menu_and_key_location_drill_wake_once_per_blink_phase(env):
 
 def test_an_exercise_sleeps_until_a_key(env):
     if not os.path.isfile(os.path.join(env.data or "", "fl1.eng")):
-        print("SKIP: no practice file fl1.eng in %s" % env.data, flush=True)
+        tmuxlib.skip("no practice file fl1.eng in %s" % env.data)
         return
     with env.session() as s:
         s.wait_for(MAIN_MENU_MARK)

@@ -13,12 +13,12 @@ Each ends with 100% and no errors."""
 
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import course_states  # noqa: E402
 import tmuxlib  # noqa: E402
 from test_keydrill import SERIES_END, cells, target_key, trial_number  # noqa: E402
+from test_practice import type_in_bursts  # noqa: E402
 
 SYMBOLS = "/usr/share/X11/xkb/symbols"
 LEVEL_3_BOX = (52, 21)   # the level-3 drill's legend cell (column, row)
@@ -97,9 +97,7 @@ class IsraeliKeyboard:
 def israeli_keyboard():
     if not (os.path.isfile(os.path.join(SYMBOLS, "il")) and
             os.path.isfile(os.path.join(SYMBOLS, "us"))):
-        if os.environ.get("CI") == "true":
-            raise AssertionError("no xkb symbols in %s (apt-get install xkb-data)" % SYMBOLS)
-        print("SKIP: no xkb symbols in %s (apt-get install xkb-data)" % SYMBOLS, flush=True)
+        tmuxlib.skip("no xkb symbols in %s (apt-get install xkb-data)" % SYMBOLS)
         return None
     return IsraeliKeyboard()
 
@@ -112,13 +110,6 @@ def send_typed(s, text):
             s.send_bytes(b";")
         if part:
             s.send_text(part)
-
-
-def type_in_bursts(s, text):
-    """15 keys at a time, as fast as the keyboard buffer takes them."""
-    for k in range(0, len(text), 15):
-        send_typed(s, text[k:k + 15])
-        time.sleep(0.05)
 
 
 def series_of_twenty(s, key_of_trial, shown=lambda lines: True):
@@ -194,7 +185,7 @@ def practice_run(env, menu_key, typed, cwd=None):
     s.wait_for(course_states.PRACTICE_PROMPT)
     s.send_keys("1")
     s.wait_until(lambda ls: "▲" in cells(ls, 9, 3, 43), what="the pointer")
-    type_in_bursts(s, typed)
+    type_in_bursts(s, typed, send=lambda part: send_typed(s, part))
     lines = s.wait_for(":סמ לוגרת םויס")                    # "end of exercise no."
     row = {"percent": cells(lines, 9, 60, 6).strip(), "errors": cells(lines, 9, 67, 6).strip(),
            "keys": cells(lines, 9, 74, 5).strip()}
@@ -230,7 +221,7 @@ def test_english_home_row_line(env):
         return
     path = os.path.join(env.data or "", "fl1.eng")
     if not os.path.isfile(path):
-        print("SKIP: fl1.eng is not in the data folder %s" % env.data, flush=True)
+        tmuxlib.skip("fl1.eng is not in the data folder %s" % env.data)
         return
     with open(path, "rb") as f:
         line = f.read().split(b"\r")[0][:41].decode("ascii").strip(" ")

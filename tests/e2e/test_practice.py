@@ -24,8 +24,8 @@ HEBREW_KEYS = dict(zip("/'קראטוןםפשדגכעיחלךףזסבהנמצתץ
 def practice_file(env, name):
     path = os.path.join(env.data or "", name)
     if not os.path.isfile(path):
-        print("SKIP: %s is not in the data folder %s (the practice files are not built yet)"
-              % (name, env.data), flush=True)
+        tmuxlib.skip("%s is not in the data folder %s (the practice files are not built yet)"
+                     % (name, env.data))
         return None
     return path
 
@@ -52,12 +52,17 @@ def results_row(lines):
     }
 
 
-def type_in_bursts(s, typed):
-    """Types the bytes as fast as the keyboard buffer takes them: 15 keys at a time
-    (a key beyond them would be dropped with a beep)."""
+def type_in_bursts(s, typed, send=None):
+    """Types the right keys of the line in the first exercise box as fast as the
+    keyboard buffer takes them: 15 keys at a time (a key beyond them would be
+    dropped with a beep), each burst once the drill has marked every key before it
+    done. send(part) types a part (s.send_bytes by default)."""
+    send = send or s.send_bytes
     for k in range(0, len(typed), 15):
-        s.send_bytes(typed[k:k + 15])
-        time.sleep(0.05)
+        if k:
+            s.wait_until(lambda ls: box_line(ls, 8).count("\u2593") >= k,
+                         what="%d characters marked done" % k)
+        send(typed[k:k + 15])
 
 
 def run_first_line(env, menu_key, keys_for, pace=0.0):
@@ -81,7 +86,7 @@ def run_first_line(env, menu_key, keys_for, pace=0.0):
     # command separator.
     typed = keys_for(seq).encode("ascii")
     if pace:
-        for b in typed:
+        for b in typed:  # a deliberate typing pace: the drill's time is checked
             s.send_bytes(bytes([b]))
             time.sleep(pace)
     else:

@@ -14,7 +14,6 @@ import sqlite3
 import stat
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import tmuxlib  # noqa: E402
@@ -75,18 +74,13 @@ def practise_first_line(env, args, xdg, db_to_watch=None):
     shown = results_row(s.wait_for(END_MARK))
     seen = []
     if db_to_watch:
-        deadline = time.time() + 5
-        while time.time() < deadline and not seen:
-            seen = rows_in(db_to_watch)
-            time.sleep(0.05)
+        seen = tmuxlib.wait_until(lambda: rows_in(db_to_watch), 5, "the result in the database")
     assert not s.dead(), "the program ended before the prompt"
     if "--no-progress" in args:
+        # The result is kept (or not) before its figures are drawn.
         assert not maps_sqlite(s.pid()), "SQLite is loaded with --no-progress"
     else:
-        deadline = time.time() + 5
-        while not maps_sqlite(s.pid()) and time.time() < deadline:
-            time.sleep(0.05)
-        assert maps_sqlite(s.pid()), "SQLite is not loaded after a result"
+        tmuxlib.wait_until(lambda: maps_sqlite(s.pid()), 5, "SQLite loaded after a result")
     s.send_keys("Escape")
     s.wait_for("PgDn")
     s.send_keys("End")

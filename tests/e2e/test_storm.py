@@ -30,7 +30,9 @@ import tmuxlib  # noqa: E402
 
 WIDTH, HEIGHT = 100, 32
 SEED = int(os.environ.get("DK_STORM_SEED", "862"))
-SILENCE_S = 0.08  # longer than the decoder's Esc timeout
+# A deliberate pause after each batch, longer than the decoder's Esc timeout: a
+# sequence never runs on into the next batch.
+SILENCE_S = 0.08
 
 DIGITS = "012345678"  # never 9
 HEBREW = "אבגדהוזחטיכלמנסעפצקרשתםןץףך"
@@ -270,6 +272,8 @@ def run_storm(env, state, batches_of):
         for n, batch in enumerate(batches):
             send(s, batch)
             time.sleep(SILENCE_S)
+            # Still alive: a check, not a wait (an end would show here or in the
+            # way out after the storm).
             assert not s.dead(), "%s: the program ended during the storm (batch %d of %d, seed %d):\n%s" % (
                 state, n + 1, len(batches), SEED, "\n".join(s.lines(history=True)))
             if n % 5 == 0:

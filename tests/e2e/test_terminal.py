@@ -68,13 +68,26 @@ def test_missing_lesson_file_stops_with_error_2(env):
     assert not any(MAIN_MENU_MARK in l for l in lines)
 
 
+# The visual bell on a terminal that flashes as xterm does: each refused key flashes
+# the screen with its tone, which shows that the key was read and refused.
+VISUAL_BELL = {"args": ["--visual-bell"], "term": "xterm-256color"}
+FLASH_END = b"\x1b[?5l"
+
+
+def wait_flashes(s, n, what):
+    """Waits until the screen has flashed n times since s.record_output(), the
+    program still running."""
+    tmuxlib.wait_until(lambda: s.dead() or s.output().count(FLASH_END) >= n, what=what)
+    assert not s.dead(), "the program ended instead of %s" % what
+
+
 def test_esc_at_the_menu_is_refused(env):
-    s = env.session()
+    s = env.session(**VISUAL_BELL)
     s.wait_for(MAIN_MENU_MARK)
+    s.record_output()
     s.send_keys("Escape")
-    # Refused: the program is still there a little later, the menu unchanged.
-    time.sleep(0.4)
-    assert not s.dead()
+    # Refused: its tone sounds, and the program is still there, the menu unchanged.
+    wait_flashes(s, 1, "the refusal of Esc")
     assert_screen(s, "main_menu.txt", MAIN_MENU_MARK)
     t0 = time.monotonic()
     s.send_keys("9")
@@ -85,14 +98,14 @@ def test_esc_at_the_menu_is_refused(env):
 def test_esc_and_9_in_one_burst_is_alt_9(env):
     # Esc and 9 together is how a terminal sends Alt+9: 0 and 128 on a PC, which
     # the menu refuses (it is no 9). Esc and then 9 typed apart stay Esc and 9.
-    s = env.session()
+    s = env.session(**VISUAL_BELL)
     s.wait_for(MAIN_MENU_MARK)
+    s.record_output()
     s.send_bytes(b"\x1b9")
-    time.sleep(0.5)
-    assert not s.dead(), "Alt+9 was taken for 9"
+    wait_flashes(s, 1, "the refusal of Alt+9")  # not taken for 9
     assert_screen(s, "main_menu.txt", MAIN_MENU_MARK)
     s.send_bytes(b"\x1b")
-    time.sleep(0.2)
+    wait_flashes(s, 2, "the refusal of Esc")  # taken as Esc before the 9 is typed
     s.send_bytes(b"9")
     assert s.wait_exit() == (0, None)
 
@@ -120,7 +133,7 @@ def test_started_in_a_small_terminal(env):
     assert "70x24" in lines[0]
     # Keys typed at the request to enlarge do not act on the hidden menu.
     s.send_keys("9")
-    time.sleep(0.5)
+    s.wait_input_taken()
     assert not s.dead(), "a key typed while the course was not shown ended it"
     s.resize(80, 25)
     assert_screen(s, "main_menu.txt", MAIN_MENU_MARK)
@@ -143,17 +156,14 @@ ENDINGS = [
 
 
 def child_pid(parent, timeout=5.0):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
+    def child():
         try:
             with open("/proc/%d/task/%d/children" % (parent, parent)) as f:
                 kids = f.read().split()
-            if kids:
-                return int(kids[0])
         except OSError:
-            pass
-        time.sleep(0.02)
-    raise AssertionError("no child of %d" % parent)
+            return None
+        return int(kids[0]) if kids else None
+    return tmuxlib.wait_until(child, timeout, "a child of %d" % parent)
 
 
 def test_every_ending_gives_the_terminal_back(env):

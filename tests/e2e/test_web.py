@@ -109,12 +109,11 @@ def test_canvas_is_the_raster_of_the_main_menu(page):
                    stdout=subprocess.DEVNULL)
     dark = os.path.join(weblib.GOLDEN, "main_menu_blink_off.png")
     frames = {}
-    end = time.monotonic() + 1.5
-    while time.monotonic() < end and len(frames) < 2:
-        png = page.canvas_png()
-        frames.setdefault(png, len(frames))
-        time.sleep(0.03)
-    assert len(frames) == 2, "the canvas did not change with the blink in 1.5 s"
+
+    def both_phases():
+        frames.setdefault(page.canvas_png(), len(frames))
+        return len(frames) >= 2
+    page.wait_until(both_phases, timeout=3.0, what="the canvas to change with the blink")
     matched = set()
     for png, n in frames.items():
         capture = os.path.join(d, "canvas%d.png" % n)
@@ -263,6 +262,8 @@ def test_idle_at_the_menu_only_the_blink_timer_runs(page):
         """})
     page.open()
     page.wait_screen("main_menu.txt")
+    # Deliberate windows: half a second for the start's timers to run out, then
+    # two seconds counted.
     time.sleep(0.5)
     before = page.js("return Object.assign({}, window.dkCalls)")
     f0 = page.frames()
@@ -692,7 +693,9 @@ def sign_events(page, n_tones, n_signs):
         signs = [e for e in ev if e[0] == "sign"]
         return (tones, signs) if len(tones) >= n_tones and len(signs) >= n_signs else None
     page.wait_until(got, what="%d tone and %d sign changes" % (n_tones, n_signs))
-    time.sleep(0.3)  # anything more would show here
+    # Nothing more may come, and nothing marks that nothing will: a short bounded
+    # window in which a stray tone or sign would be recorded.
+    time.sleep(0.3)
     return got()
 
 

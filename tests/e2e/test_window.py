@@ -102,17 +102,15 @@ def test_a_held_key_repeats(env):
     # under the pointer, there being no window manager.
     w.xdotool("mousemove", "--window", w.id, 100, 100)
     w.xdotool("keydown", "Next")
-    time.sleep(0.9)
+    time.sleep(0.9)  # held on purpose: longer than the server's repeat delay
     w.xdotool("keyup", "Next")
-    time.sleep(1.0)
-    # One press and its repeats turned more than one page: the screen is past the
+    # One press and its repeats turned more than one page: the screen comes past the
     # second page (how far depends on the repeat rate), still in the course's frame.
-    cells = w.cells()
-    lines = xwinlib.cells_text(cells)
-    for name in ("lesson_382.txt", "lesson_383.txt"):
-        golden = tmuxlib.read_golden(os.path.join(xwinlib.GOLDEN_DIR, name))
-        assert xwinlib.screen_differences(cells, golden), "still on %s" % name
-    assert lines[0].startswith("\u2591" * 7), "\n".join(lines)
+    goldens = [tmuxlib.read_golden(os.path.join(xwinlib.GOLDEN_DIR, name))
+               for name in ("lesson_382.txt", "lesson_383.txt")]
+    w.wait_until(lambda cells: all(xwinlib.screen_differences(cells, g) for g in goldens)
+                 and xwinlib.cells_text(cells)[0].startswith("\u2591" * 7),
+                 what="a page past the second in the course's frame")
     w.close_request()
     rc = w.wait_exit()
     assert rc == (0, None), (rc, w.stderr())
@@ -327,10 +325,8 @@ def test_a_window_smaller_than_the_screen_shows_it_whole_reduced(env):
             # (Measured: this reduction 0.01 to 0.2; the nearest pixel's instead 2.9,
             # the screen one pixel off 7, cut off 54.)
             return min(mean_difference(shown, g) for g in goldens) < 1.5
-        end = time.monotonic() + xwinlib.DEFAULT_TIMEOUT
-        while not shows_the_screen():
-            assert time.monotonic() < end, "%s: %s" % (size, seen.get("why"))
-            time.sleep(xwinlib.POLL_INTERVAL)
+        tmuxlib.wait_until(shows_the_screen, xwinlib.DEFAULT_TIMEOUT,
+                           lambda: "%s: %s" % (size, seen.get("why")), xwinlib.POLL_INTERVAL)
         print("%dx%d: %s" % (size + (seen["why"],)))
     # Keys still work; back at a size of its own the screen is pixel for pixel again.
     w.key("2")
@@ -383,10 +379,9 @@ def test_a_wrong_key_lights_the_red_sign_while_its_tone_sounds(env):
     for size, screen in SIGN_WINDOWS:
         if size != (1280, 800):
             w.resize(*size)
-        end = time.monotonic() + xwinlib.DEFAULT_TIMEOUT
-        while sign_state(w.capture(), screen) != "dark" or w.geometry() != size:
-            assert time.monotonic() < end, "%s: no dark window before the key" % (size,)
-            time.sleep(xwinlib.POLL_INTERVAL)
+        tmuxlib.wait_until(lambda: sign_state(w.capture(), screen) == "dark" and
+                           w.geometry() == size, xwinlib.DEFAULT_TIMEOUT,
+                           "%s: a dark window before the key" % (size,), xwinlib.POLL_INTERVAL)
         # Enter in a trial is a wrong key: the error tone, two halves of 200 ms. The
         # captures taken from 0.2 s to 0.38 s after the key fall inside the tone: each
         # must show the sign (a flash of a frame would not); a loaded machine may take

@@ -27,13 +27,22 @@ A test file looks like this:
 
 and is run as `python3 test_x.py --exe build/daktilorama --data build/data`
 (CTest does this); `-k word` runs only the tests whose name holds the word.
+
+A test waits for what it expects, with a timeout, never sleeps and then looks:
+Session.wait_for and wait_until for the screen, wait_until here for anything
+else, wait_input_taken for a key that must do nothing, record_output and
+output for what the program writes (a refused key's flash with --visual-bell).
+It sleeps only to pace keys or to count over a time window, and says so.
+skip() passes over a test that cannot run here, and fails it in CI.
 """
 
 import argparse
+import fcntl
 import os
 import shlex
 import shutil
 import signal as _signal
+import struct
 import subprocess
 import sys
 import termios
@@ -48,6 +57,29 @@ POLL_INTERVAL = 0.02
 
 class TmuxError(AssertionError):
     pass
+
+
+def wait_until(condition, timeout=DEFAULT_TIMEOUT, what="the condition", interval=POLL_INTERVAL):
+    """Polls condition() until it gives a true value, and returns that value; after
+    `timeout` seconds raises TmuxError naming `what` (a text, or a function that
+    gives one, called then)."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise TmuxError("timed out after %.1f s waiting for %s"
+                            % (timeout, what() if callable(what) else what))
+        time.sleep(interval)
+
+
+def skip(reason):
+    """A test that cannot run here says why and is passed over; in CI (CI=true) it
+    fails instead, so that nothing goes untested there unnoticed."""
+    if os.environ.get("CI") == "true":
+        raise AssertionError("cannot run: %s" % reason)
+    print("SKIP: %s" % reason, flush=True)
 
 
 def _tmux_env():
@@ -76,6 +108,7 @@ class Session:
         self._conf = None
         self._status_dir = None
         self._data_home = None
+        self._output = None
         self._started = False
 
     # -- tmux plumbing ---------------------------------------------------
@@ -197,6 +230,48 @@ class Session:
     def wait_gone(self, text, timeout=DEFAULT_TIMEOUT):
         return self.wait_until(lambda ls: not any(text in l for l in ls), timeout,
                                "%r to leave the screen" % text)
+
+    def record_output(self):
+        """Records from now on everything the program writes to its terminal, as
+        output() gives it. pipe-pane has attached the pipe when it returns: what
+        the pane writes after that is all recorded."""
+        self._output = os.path.join(self._status_dir, "output")
+        self.tmux("pipe-pane", "-O", "-t", self.target, "cat >> %s" % shlex.quote(self._output))
+
+    def output(self):
+        """The bytes recorded since record_output() (none yet before the pipe's
+        command has made its file)."""
+        try:
+            with open(self._output, "rb") as f:
+                return f.read()
+        except FileNotFoundError:
+            return b""
+
+    def wait_input_taken(self, timeout=DEFAULT_TIMEOUT):
+        """Waits until the program has read every key sent to its terminal (the
+        input queue of the terminal, in raw mode, is empty): a key it takes and
+        drops shows nothing, but has been dealt with once read. The tmux command
+        that names the pane's terminal also makes sure tmux has written the keys
+        sent before it. Returns at once when the program has ended (its terminal
+        may be gone)."""
+        tty = self.tmux("display-message", "-p", "-t", self.target, "#{pane_tty}").strip()
+        try:
+            fd = os.open(tty, os.O_RDWR | os.O_NOCTTY)
+        except OSError:
+            if self.dead():
+                return
+            raise
+
+        def unread():
+            return struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0" * 4))[0]
+        try:
+            if termios.tcgetattr(fd)[3] & termios.ICANON:
+                # There the count holds only whole lines.
+                raise TmuxError("the terminal is in canonical mode: its unread keys are not counted")
+            wait_until(lambda: self.dead() or unread() == 0, timeout,
+                       lambda: "the program to read its input (%d bytes unread)" % unread())
+        finally:
+            os.close(fd)
 
     def size(self):
         w, h = self.tmux("display-message", "-p", "-t", self.target,

@@ -160,7 +160,7 @@ class Page:
         for k in keys:
             ActionChains(self.driver).send_keys(k).perform()
             if pace:
-                time.sleep(pace)
+                time.sleep(pace)  # a typing pace the caller asks for
 
     def frames(self):
         return self.js("return window.dkStats.frames")
@@ -191,6 +191,15 @@ def main(namespace):
         sys.exit(1)
     chromium = a.chromium or find_chromium()
     chromedriver = a.chromedriver or shutil.which("chromedriver")
+    missing = [name for name, found in (("Chromium", chromium), ("chromedriver", chromedriver))
+               if not found or not os.access(found, os.X_OK)]
+    try:
+        import selenium  # noqa: F401
+    except ImportError:
+        missing.append("Selenium for %s (python3-selenium)" % sys.executable)
+    if missing:
+        print("missing for the browser tests: %s" % ", ".join(missing), file=sys.stderr)
+        sys.exit(1)
     server = Server(a.site)
     try:
         tmuxlib.run_tests(namespace, a.k, lambda: Page(server.url, chromium, chromedriver),

@@ -591,9 +591,10 @@ def main(namespace):
     p.add_argument("-k", default="")
     a = p.parse_args()
     missing = [t for t in ("Xvfb", "xdotool", "import", "convert") if shutil.which(t) is None]
-    if missing or not os.path.exists(UNIFONT_HEX):
-        print("missing for the window tests: %s" % " ".join(missing + [UNIFONT_HEX]),
-              file=sys.stderr)
+    if not os.path.exists(UNIFONT_HEX):
+        missing.append(UNIFONT_HEX)
+    if missing:
+        print("missing for the window tests: %s" % " ".join(missing), file=sys.stderr)
         sys.exit(1)
     server = XServer()
     try:
