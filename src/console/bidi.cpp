@@ -7,43 +7,15 @@
 
 #include "console/utf8.hpp"
 
-#ifndef __EMSCRIPTEN__
-#include <dlfcn.h>
-#endif
-
 namespace dk {
-
-namespace {
-
-using Log2Vis = decltype(&fribidi_log2vis);
-
-// fribidi's reordering. The browser build has fribidi compiled in; elsewhere the
-// library is loaded with dlopen at the first line reordered (most runs never
-// read a practice file in Unicode, and a start then neither maps nor relocates
-// it). Null when it cannot be loaded: the text then stays in logical order.
-Log2Vis Reorder() {
-#ifdef __EMSCRIPTEN__
-  return &fribidi_log2vis;
-#else
-  static const Log2Vis fn = [] {
-    void* lib = ::dlopen("libfribidi.so.0", RTLD_NOW | RTLD_LOCAL);
-    return lib == nullptr ? nullptr
-                          : reinterpret_cast<Log2Vis>(::dlsym(lib, "fribidi_log2vis"));
-  }();
-  return fn;
-#endif
-}
-
-}  // namespace
 
 std::u32string LogicalToVisual(std::u32string_view logical, ParagraphDirection dir) {
   if (logical.empty()) return {};
   std::vector<FriBidiChar> in(logical.begin(), logical.end());
   std::vector<FriBidiChar> visual(in.size());
   FriBidiParType base = dir == ParagraphDirection::kRightToLeft ? FRIBIDI_PAR_RTL : FRIBIDI_PAR_LTR;
-  Log2Vis reorder = Reorder();
-  if (reorder == nullptr || !reorder(in.data(), static_cast<FriBidiStrIndex>(in.size()), &base,
-                                     visual.data(), nullptr, nullptr, nullptr)) {
+  if (!fribidi_log2vis(in.data(), static_cast<FriBidiStrIndex>(in.size()), &base, visual.data(),
+                       nullptr, nullptr, nullptr)) {
     visual = in;
   }
   return std::u32string(visual.begin(), visual.end());

@@ -59,9 +59,9 @@ def practise_first_line(env, args, xdg, db_to_watch=None):
     the result: not at the start, and never with --no-progress."""
     s = env.session(args=args, env={"XDG_DATA_HOME": xdg})
     s.wait_for(MAIN_MENU_MARK)
-    # SQLite, fribidi and SDL are loaded when they are first needed, not at the start.
+    # SQLite and SDL are loaded when they are first needed, not at the start.
     started = mapped_libraries(s.pid())
-    assert not started & {"libsqlite3", "libfribidi", "libSDL2-2.0"}, started
+    assert not started & {"libsqlite3", "libSDL2-2.0"}, started
     s.send_keys("3")
     s.wait_for("י נ ש מ   ט י ר פ ת")
     s.send_keys("6")

@@ -258,9 +258,9 @@ def owner_package(path):
 
 
 def check_dependencies_cover_libraries(exe, depends):
-    """Every shared library the program is linked with (the C library alone), and
-    those it loads when first needed (SDL, SQLite, fribidi), belongs to a package
-    the Debian package depends on."""
+    """Every shared library the program is linked with (the C library and fribidi),
+    and those it loads when first needed (SDL, SQLite), belongs to a package the
+    Debian package depends on."""
     ldd = run(["ldd", exe])
     assert ldd.returncode == 0, ldd.stderr
     libs = {}
@@ -269,8 +269,9 @@ def check_dependencies_cover_libraries(exe, depends):
         if m:
             libs[m.group(1)] = m.group(2)
     assert "libc.so.6" in libs, ldd.stdout
-    assert set(libs) == {"libc.so.6"}, "linked with more than the C library: %s" % sorted(libs)
-    for soname in ("libSDL2-2.0.so.0", "libsqlite3.so.0", "libfribidi.so.0"):
+    linked = {"libc.so.6", "libfribidi.so.0"}
+    assert set(libs) == linked, "linked with other than %s: %s" % (sorted(linked), sorted(libs))
+    for soname in ("libSDL2-2.0.so.0", "libsqlite3.so.0"):
         path = run(["sh", "-c", "ldconfig -p | awk '$1 == \"%s\" { print $NF; exit }'" % soname]).stdout.strip()
         assert path, "%s is not installed here" % soname
         libs[soname] = path
