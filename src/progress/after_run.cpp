@@ -39,8 +39,10 @@ std::string AfterRunLine(const std::string& db_path, int target_rate, long today
     line += "; no weak keys yet";
   } else {
     line += weak.size() == 1 ? "; weakest key:" : "; weakest keys:";
-    for (std::size_t i = 0; i < weak.size() && i < kWeakestNamed; ++i)
-      line += " " + Shown(keystats::KeyName(weak[i]));
+    for (std::size_t i = 0; i < weak.size() && i < kWeakestNamed; ++i) {
+      line += ' ';
+      line += Shown(keystats::KeyName(weak[i]));
+    }
   }
   line +=
       ". Report: daktilorama --progress; practice of the weakest keys: daktilorama --weak-keys\n";

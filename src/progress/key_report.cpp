@@ -69,8 +69,15 @@ std::string Inside(const std::string& legend, int width, int shade, bool colour)
 
 // A swatch and its name for the legend line.
 std::string Swatch(int shade, const std::string& name, bool colour) {
-  if (colour) return Inside("", 3, shade, true) + " " + name;
-  return "[" + std::string(ShadeOf(shade).mark) + "] " + name;
+  // Appended piece by piece: GCC 12 warns (-Wrestrict) of its own inlined copy
+  // for a literal joined to a string here.
+  std::string s;
+  if (colour)
+    s = Inside("", 3, shade, true);
+  else
+    s.append(1, '[').append(ShadeOf(shade).mark).append(1, ']');
+  s.append(1, ' ').append(name);
+  return s;
 }
 
 void AppendKeyboard(std::string& out, bool english, const std::vector<KeyFigure>& figures,
@@ -154,7 +161,10 @@ void AppendKeySections(std::string& out, const keystats::KeyModel& model,
       line += " keys/min, " + ErrorPercent(f.error_rate) + " errors";
       if (!f.typed_instead.empty()) {
         line += ", typed instead:";
-        for (uint8_t c : f.typed_instead) line += " " + Glyph(c);
+        for (uint8_t c : f.typed_instead) {
+          line += ' ';
+          line += Glyph(c);
+        }
       }
       out += line + "\n";
     }
