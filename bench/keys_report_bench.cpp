@@ -12,10 +12,7 @@
 // Timed, the runs taking turns: `daktilorama --progress` on each file, the whole
 // process from spawn to exit with its output read (TERM=dumb, NO_COLOR, 80
 // columns); and, in process, the key model fed every key as the report feeds it.
-#include <spawn.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -30,6 +27,7 @@
 #include "progress/database.hpp"
 #include "progress/key_report.hpp"
 #include "progress/store.hpp"
+#include "spawn.hpp"
 
 #ifndef DK_PROGRAM
 #define DK_PROGRAM "daktilorama"
@@ -52,41 +50,16 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-struct Run {
-  double ms = 0;
-  int status = -1;
-  std::size_t bytes = 0;
-};
-
 // Runs `args` to its end with its output read; TERM=dumb, NO_COLOR, 80 columns.
-Run Spawn(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
+Spawned Run(const std::vector<std::string>& args) {
   std::string term = "TERM=dumb", columns = "COLUMNS=80", no_colour = "NO_COLOR=1";
   char* envp[] = {term.data(), columns.data(), no_colour.data(), nullptr};
-  int out[2];
-  if (::pipe(out) != 0) return {};
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-  posix_spawn_file_actions_addclose(&fa, out[0]);
-  Run r;
-  auto t0 = Clock::now();
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp) != 0) return {};
-  ::close(out[1]);
-  char buf[65536];
-  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;)
-    r.bytes += static_cast<std::size_t>(n);
-  ::close(out[0]);
-  ::waitpid(pid, &r.status, 0);
-  r.ms = Ms(Clock::now() - t0);
-  posix_spawn_file_actions_destroy(&fa);
-  return r;
+  return Spawn(args, envp);
 }
 
-Run Report(const std::string& db) { return Spawn({DK_PROGRAM, "--progress", "--progress-db", db}); }
+Spawned Report(const std::string& db) {
+  return Run({DK_PROGRAM, "--progress", "--progress-db", db});
+}
 
 // A copy of `db` with every result's keys deleted.
 bool WithoutKeys(const std::string& db, const std::string& copy) {
@@ -117,7 +90,7 @@ int main(int argc, char** argv) {
   if (db.empty()) {
     db = (dir / "year.sqlite").string();
     auto t0 = Clock::now();
-    Run made = Spawn({DK_MAKE_YEAR_DB, db, "--keys", std::to_string(keys)});
+    Spawned made = Run({DK_MAKE_YEAR_DB, db, "--keys", std::to_string(keys)});
     if (made.status != 0) {
       std::fprintf(stderr, "make_year_db failed (status %d)\n", made.status);
       return 1;
@@ -154,7 +127,7 @@ int main(int argc, char** argv) {
   Report(db);  // the file in the page cache for both
   Report(bare);
   for (int i = 0; i < runs; ++i) {
-    Run w = Report(db), b = Report(bare);
+    Spawned w = Report(db), b = Report(bare);
     if (w.status != 0 || b.status != 0) {
       std::fprintf(stderr, "the report failed (status %d, %d)\n", w.status, b.status);
       return 1;

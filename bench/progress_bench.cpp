@@ -12,9 +12,6 @@
 //    the whole process from spawn to exit with its output read, against
 //    `daktilorama --version` (the start and end of the program alone); and the
 //    report made in process.
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -30,6 +27,7 @@
 #include "machine/results.hpp"
 #include "progress/report.hpp"
 #include "progress/store.hpp"
+#include "spawn.hpp"
 #include "support/course_fixture.hpp"
 #include "support/script_platform.hpp"
 #include "varbl.hpp"
@@ -83,38 +81,6 @@ void RunExercises(test::ScriptPlatform& keys, int lines, std::vector<double>& sc
     }
   };
   EXECPROC3();
-}
-
-struct Spawned {
-  double ms = 0;
-  int status = -1;
-  std::size_t bytes = 0;
-};
-
-// Runs the program to its end, its output read through a pipe.
-Spawned Spawn(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  int out[2];
-  if (::pipe(out) != 0) return {};
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-  posix_spawn_file_actions_addclose(&fa, out[0]);
-  Spawned s;
-  auto t0 = Clock::now();
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) return {};
-  ::close(out[1]);
-  char buf[65536];
-  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;)
-    s.bytes += static_cast<std::size_t>(n);
-  ::close(out[0]);
-  ::waitpid(pid, &s.status, 0);
-  s.ms = Us(Clock::now() - t0) / 1000.0;
-  posix_spawn_file_actions_destroy(&fa);
-  return s;
 }
 
 Result Numbered(int n, int64_t start) {
@@ -219,8 +185,8 @@ int main(int argc, char** argv) {
   std::size_t report_bytes = 0;
   bool failed = false;
   for (int r = 0; r < runs + 1; ++r) {
-    Spawned v = Spawn({DK_PROGRAM, "--version"});
-    Spawned p = Spawn({DK_PROGRAM, "--progress", "--progress-db", db});
+    Spawned v = Spawn({DK_PROGRAM, "--version"}, environ);
+    Spawned p = Spawn({DK_PROGRAM, "--progress", "--progress-db", db}, environ);
     failed = failed || v.status != 0 || p.status != 0;
     report_bytes = p.bytes;
     auto t0 = Clock::now();

@@ -20,6 +20,7 @@
 #include "progress/report.hpp"
 #include "progress/store.hpp"
 #include "support/system_faults.hpp"
+#include "support/test_folder.hpp"
 
 namespace dk {
 namespace {
@@ -80,11 +81,7 @@ std::size_t FirstControl(const std::string& text, bool crlf = false) {
 class ProgressHostileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("dk-hostile-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = test::FreshTestFolder("dk-hostile");
     db = (dir / "progress.sqlite").string();
   }
   void TearDown() override { fs::remove_all(dir); }

@@ -16,6 +16,7 @@
 #include "progress/report.hpp"
 #include "progress/store.hpp"
 #include "support/script_platform.hpp"
+#include "support/test_folder.hpp"
 
 namespace dk {
 namespace {
@@ -165,11 +166,7 @@ void WriteFixture(const std::string& path) {
 class ProgressReportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("dk-report-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = test::FreshTestFolder("dk-report");
     db = (dir / "progress.sqlite").string();
   }
   void TearDown() override { fs::remove_all(dir); }

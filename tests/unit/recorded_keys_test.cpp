@@ -20,6 +20,7 @@
 #include "progress/recorded_keys.hpp"
 #include "progress/report.hpp"
 #include "progress/store.hpp"
+#include "support/test_folder.hpp"
 
 namespace dk {
 namespace {
@@ -83,11 +84,7 @@ Result Numbered(int n, int keys) {
 class RecordedKeysTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("dk-keys-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = test::FreshTestFolder("dk-keys");
     db_path = dir / "progress.sqlite";
   }
   void TearDown() override { fs::remove_all(dir); }
